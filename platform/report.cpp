@@ -1,4 +1,4 @@
-#include "util/report.h"
+#include "util/report.h"  // the hook lives in the lowest library so platform code can report too
 
 #include <cstdio>
 #include <mutex>

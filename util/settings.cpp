@@ -1,0 +1,239 @@
+#include "util/settings.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QNetworkInterface>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/registry.h"
+#include "util/report.h"
+
+#ifndef TUVO_VERSION_MAJOR
+#define TUVO_VERSION_MAJOR 0
+#define TUVO_VERSION_MINOR 0
+#define TUVO_VERSION_PATCH 0
+#define TUVO_VERSION_BUILD 0
+#endif
+
+namespace tuvo {
+
+using platform::ERegistryError;
+using platform::RootKey;
+using platform::TRegistry;
+
+void SplitRegistryPath(std::string& name, std::string& key) {
+  key = std::string("SOFTWARE\\") + kProductFolder + "\\";
+  size_t p;
+  while ((p = name.find('\\')) != std::string::npos) {
+    key += name.substr(0, p + 1);
+    name.erase(0, p + 1);
+  }
+}
+
+void WriteRegString(const std::string& name, const std::string& value) {
+  std::string value_name = name, key;
+  SplitRegistryPath(value_name, key);
+  TRegistry reg(RootKey::CurrentUser);
+  if (!reg.OpenKey(key, true)) return;
+  try {
+    reg.WriteString(value_name, value);
+  } catch (const std::exception&) {
+    ReportMessage("Error writing registry");
+  }
+}
+
+void WriteRegInteger(const std::string& name, int32_t value) {
+  std::string value_name = name, key;
+  SplitRegistryPath(value_name, key);
+  TRegistry reg(RootKey::CurrentUser);
+  if (!reg.OpenKey(key, true)) return;
+  try {
+    reg.WriteInteger(value_name, value);
+  } catch (const std::exception&) {
+    ReportMessage("Error writing registry");
+  }
+}
+
+std::string ReadRegString(const std::string& name, const std::string& defaultValue) {
+  std::string value_name = name, key;
+  SplitRegistryPath(value_name, key);
+  try {
+    TRegistry reg(RootKey::CurrentUser);
+    if (reg.OpenKey(key, false) && reg.ValueExists(value_name)) return reg.ReadString(value_name);
+  } catch (const std::exception&) {
+    ReportMessage("Error reading registry");
+  }
+  return defaultValue;
+}
+
+int32_t ReadRegInteger(const std::string& name, int32_t defaultValue) {
+  std::string value_name = name, key;
+  SplitRegistryPath(value_name, key);
+  try {
+    TRegistry reg(RootKey::CurrentUser);
+    if (reg.OpenKey(key, false) && reg.ValueExists(value_name)) return reg.ReadInteger(value_name);
+  } catch (const std::exception&) {
+    ReportMessage("Error reading registry");
+  }
+  return defaultValue;
+}
+
+std::string FormatThousands(int32_t value) {
+  int64_t v = value;
+  std::string s = std::to_string(v < 0 ? -v : v);
+  if (s.size() >= 4) s.insert(s.size() - 3, ",");
+  if (s.size() >= 8) s.insert(s.size() - 7, ",");  // above 999999: "1234,567" and longer
+  return v < 0 ? "-" + s : s;
+}
+
+std::string GetSystemTempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string r = tmp && *tmp == '/' ? tmp : "/tmp";
+  if (r.back() != '/') r += '/';
+  return r;
+}
+
+namespace {
+
+// A folder of ours that no one else can write to: created 0700 when missing,
+// tightened when it is ours, refused when it is someone else's or a link.
+bool PrivateFolder(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+void MakePath(const std::string& dir) {
+  for (size_t p = dir.find('/', 1); p != std::string::npos; p = dir.find('/', p + 1))
+    ::mkdir(dir.substr(0, p).c_str(), 0700);
+  ::mkdir(dir.c_str(), 0700);
+}
+
+bool MatchMask(const char* mask, const char* name) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  while (*mask) {
+    if (*mask == '*') {
+      while (*mask == '*') ++mask;
+      if (!*mask) return true;
+      for (const char* n = name; *n; ++n)
+        if (MatchMask(mask, n)) return true;
+      return MatchMask(mask, "");
+    }
+    if (!*name) return false;
+    if (*mask != '?' && lower(*mask) != lower(*name)) return false;
+    ++mask;
+    ++name;
+  }
+  return !*name;
+}
+
+}  // namespace
+
+std::string GetTempFolder() {
+  std::string base = GetSystemTempFolder();
+  MakePath(base.substr(0, base.size() - 1));
+  std::string dir = base + kProductFolder;
+  if (!PrivateFolder(dir)) {
+    dir = base + kProductFolder + "-" + std::to_string(::geteuid());
+    PrivateFolder(dir);
+  }
+  return dir + "/";
+}
+
+std::string GetMyDocumentsFolder() {
+  std::string r = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  if (r.empty()) {
+    const char* home = std::getenv("HOME");
+    r = home ? home : "";
+  }
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
+std::string GetProgramFileName() {
+  std::string buf(PATH_MAX, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+std::string GetProgramFolder() {
+  std::string exe = GetProgramFileName();
+  size_t p = exe.rfind('/');
+  return p == std::string::npos ? std::string() : exe.substr(0, p + 1);
+}
+
+std::string GetFileVersionText(std::string& build) {
+  build = std::to_string(TUVO_VERSION_BUILD);
+  std::string r = std::to_string(TUVO_VERSION_MAJOR) + "." + std::to_string(TUVO_VERSION_MINOR);
+  if (TUVO_VERSION_PATCH != 0) r += std::to_string(TUVO_VERSION_PATCH);
+  return r;
+}
+
+QImage CaptureScreen() {
+  if (!qGuiApp) return {};
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  return screen->grabWindow(0).toImage();
+}
+
+void ListFiles(const std::string& mask, TStrings& list) {
+  std::string m = mask;
+  for (char& c : m)
+    if (c == '\\') c = '/';
+  size_t slash = m.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : m.substr(0, slash + 1);
+  std::string pattern = slash == std::string::npos ? m : m.substr(slash + 1);
+  if (pattern == "*.*") pattern = "*";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (MatchMask(pattern.c_str(), name.c_str())) list.push_back(name);
+  }
+  ::closedir(d);
+}
+
+bool IsInternetConnected() {
+  try {
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+      auto f = i.flags();
+      if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
+          (f & QNetworkInterface::IsLoopBack))
+        continue;
+      for (const QNetworkAddressEntry& a : i.addressEntries())
+        if (!a.ip().isLoopback() && !a.ip().isLinkLocal()) return true;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+std::string GetProxyServer() {
+  TRegistry reg(RootKey::CurrentUser);
+  if (!reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false))
+    return {};
+  if (!reg.ValueExists("ProxyServer")) return {};
+  if (reg.ReadInteger("ProxyEnable") != 1) return {};
+  std::string s = reg.ReadString("ProxyServer");
+  size_t p = s.find("http=");
+  if (p == std::string::npos) return s;
+  std::string r = s.substr(p + 5, 255);
+  size_t semi = r.find(';');
+  return semi == std::string::npos ? r : r.substr(0, semi);
+}
+
+}  // namespace tuvo
