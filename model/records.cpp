@@ -1,0 +1,102 @@
+#include "model/records.h"
+
+#include <algorithm>
+
+namespace tuvo {
+
+const std::array<const char*, kEventScriptCount> kAnimationEventNames = {
+    "OnAnimationStart", "OnAnimationEnd",    "OnDrawFrame",     "OnLeftClick",
+    "OnOffScreen",      "OnLoop",            "OnHitTaskBar",    "OnHitTopScreen",
+    "OnHitRightScreen", "OnHitBottomScreen", "OnHitLeftScreen", "OnMove",
+    "OnBeginDrag",      "OnEndDrag",         "OnDoubleClick"};
+
+void WriteCompactInt(int32_t value, TStream& stream) {
+  if (value >= 0 && value <= 254) {
+    WriteByte(static_cast<uint8_t>(value), stream);
+  } else {
+    WriteByte(255, stream);
+    WriteInteger(value, stream);
+  }
+}
+
+int32_t ReadCompactInt(TStream& stream) {
+  uint8_t b = ReadByte(stream);
+  if (b == 255) return ReadInteger(stream);
+  return b;
+}
+
+void CheckCount(TStream& stream, int64_t count, int32_t minRecordSize) {
+  if (count < 0) throw EReadError("Invalid count");
+  if (count * std::max<int64_t>(minRecordSize, 1) > stream.Remaining())
+    throw EReadError("Count larger than the data left");
+}
+
+int32_t ReadCompactCount(TStream& stream, int32_t minRecordSize) {
+  int32_t count = ReadCompactInt(stream);
+  CheckCount(stream, count, minRecordSize);
+  return count;
+}
+
+int32_t ReadCheckedCount(TStream& stream, int32_t minRecordSize) {
+  int32_t count = ReadInteger(stream);
+  CheckCount(stream, count, minRecordSize);
+  return count;
+}
+
+std::vector<uint8_t> WriteMovementParams(const std::vector<TMovementParam>& params) {
+  TMemoryStream s;
+  for (const TMovementParam& p : params) {
+    WriteByte(p.Type, s);
+    if (p.Type == mpInteger || p.Type == mpAnimation) WriteInteger(p.Value, s);
+  }
+  return s.TakeBytes();
+}
+
+std::vector<TMovementParam> ReadMovementParams(const std::vector<uint8_t>& data) {
+  TReadOnlyMemoryStream s(data.data(), static_cast<int64_t>(data.size()));
+  std::vector<TMovementParam> params;
+  while (s.Remaining() > 0) {
+    TMovementParam p;
+    p.Type = ReadByte(s);
+    p.Value = (p.Type == mpInteger || p.Type == mpAnimation) ? ReadInteger(s) : 0;
+    params.push_back(p);
+  }
+  return params;
+}
+
+std::unique_ptr<TTuvoEvent> NewTuvoEvent() {
+  auto event = std::make_unique<TTuvoEvent>();
+  for (int i = 0; i < 11; ++i) event->OldActions.push_back(NewExeAction());
+  return event;
+}
+
+std::unique_ptr<TTuvoFrame> NewTuvoFrame() { return std::make_unique<TTuvoFrame>(); }
+std::unique_ptr<TTuvoSound> NewTuvoSound() { return std::make_unique<TTuvoSound>(); }
+std::unique_ptr<TTuvoMenu> NewTuvoMenu() { return std::make_unique<TTuvoMenu>(); }
+std::unique_ptr<TPlayList> NewPlayList() { return std::make_unique<TPlayList>(); }
+
+void DisposeTuvoFrame(std::unique_ptr<TTuvoFrame>& frame) {
+  if (!frame) return;
+  ClearActionList(frame->OldActions);
+  frame.reset();
+}
+
+void DisposeTuvoEvent(std::unique_ptr<TTuvoEvent>& event) {
+  if (!event) return;
+  for (auto& frame : event->Frames) DisposeTuvoFrame(frame);
+  ClearActionList(event->OldActions);
+  event.reset();
+}
+
+void CopyFrameProperties(const TTuvoFrame& source, TTuvoFrame& dest) {
+  dest.Kind = source.Kind;
+  dest.X = source.X;
+  dest.Y = source.Y;
+  dest.Transparent = source.Transparent;
+  dest.TransparentColor = source.TransparentColor;
+  dest.Delay = source.Delay;
+  dest.URL = source.URL;
+  dest.ScriptId = source.ScriptId;
+}
+
+}  // namespace tuvo

@@ -1,0 +1,87 @@
+#include "model/variant.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace tuvo {
+
+int32_t TextToIntSafe(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size()) return 0;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+    return 0;
+  return static_cast<int32_t>(value);
+}
+
+std::string VarToText(const TVariant& value) {
+  switch (value.index()) {
+    case 1:
+      return std::to_string(std::get<int32_t>(value));
+    case 2: {
+      double d = std::get<double>(value);
+      if (std::isnan(d)) return "NAN";
+      if (std::isinf(d)) return d > 0 ? "INF" : "-INF";
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.15g", d);
+      return buffer;
+    }
+    case 3:
+      return std::get<std::string>(value);
+    default:
+      return {};
+  }
+}
+
+int32_t VarToInt(const TVariant& value) {
+  switch (value.index()) {
+    case 1:
+      return std::get<int32_t>(value);
+    case 2: {
+      double d = std::nearbyint(std::get<double>(value));  // round half to even
+      if (!(d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max()))
+        return 0;
+      return static_cast<int32_t>(d);
+    }
+    case 3:
+      return TextToIntSafe(std::get<std::string>(value));
+    default:
+      return 0;
+  }
+}
+
+double VarToDouble(const TVariant& value) {
+  switch (value.index()) {
+    case 1:
+      return std::get<int32_t>(value);
+    case 2:
+      return std::get<double>(value);
+    case 3: {
+      const std::string& s = std::get<std::string>(value);
+      if (s.empty()) return 0;
+      char* end = nullptr;
+      double d = std::strtod(s.c_str(), &end);
+      return (end && *end == '\0') ? d : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool VarIsEmpty(const TVariant& value) { return value.index() == 0; }
+
+}  // namespace tuvo
