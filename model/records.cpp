@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/rv_bitmap.h"
+
 namespace tuvo {
 
 const std::array<const char*, kEventScriptCount> kAnimationEventNames = {
@@ -97,6 +99,16 @@ void CopyFrameProperties(const TTuvoFrame& source, TTuvoFrame& dest) {
   dest.Delay = source.Delay;
   dest.URL = source.URL;
   dest.ScriptId = source.ScriptId;
+}
+
+void AssignFrame(const TTuvoFrame& source, TTuvoFrame& dest) {
+  TRVBitmapPtr picture = source.Picture;  // source may be dest
+  if (dest.Picture) --dest.Picture->RefCount;
+  // A frame without a source picture lets go of its old one too, so the count
+  // never leaves out a frame that still points at the picture.
+  dest.Picture = picture;
+  if (dest.Picture) ++dest.Picture->RefCount;
+  CopyFrameProperties(source, dest);
 }
 
 }  // namespace tuvo

@@ -1,6 +1,5 @@
 #include "model/variables.h"
 
-#include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -8,6 +7,8 @@
 
 #include "model/records.h"
 #include "platform/desktop.h"
+#include "util/file_helpers.h"
+#include "util/settings.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -182,7 +183,7 @@ TVariant SystemValue(int32_t index, uint8_t valueType, const TVariant& stored) {
   switch (index) {
     case 1: return desktop.ScreenRect().Width();
     case 2: return desktop.ScreenRect().Height();
-    case 3: return (hooks.IsConnected && hooks.IsConnected()) ? 1 : 0;
+    case 3: return (hooks.IsConnected ? hooks.IsConnected() : IsInternetConnected()) ? 1 : 0;
     case 4: return Now().tm_hour;
     case 5: return Now().tm_min;
     case 6: return Now().tm_sec;
@@ -227,8 +228,7 @@ TVariant SystemValue(int32_t index, uint8_t valueType, const TVariant& stored) {
     case 36: return sv.LastError;
     case 37: return sv.LastErrorText;
     case 39: {
-      if (hooks.DocumentsFolder) return hooks.DocumentsFolder();
-      return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+      return hooks.DocumentsFolder ? hooks.DocumentsFolder() : GetMyDocumentsFolder();
     }
     case 41:
     case 44:
@@ -489,6 +489,16 @@ void ReadProxySettings(const std::string& proxyServer) {
     }
   }
   sv.CurrentTimer = 0;
+}
+
+void ReadProxySettings() {
+  std::string proxy;
+  try {
+    proxy = GetProxyServer();
+  } catch (const std::exception&) {
+    // A damaged proxy setting means no proxy.
+  }
+  ReadProxySettings(proxy);
 }
 
 void SystemVariableCleanup() {

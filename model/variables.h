@@ -108,17 +108,19 @@ TSystemValues& SystemValues();
 // Unit start: seeds the random numbers, resets the values and splits the proxy
 // setting (host and port) into system values 12 and 13.
 void ReadProxySettings(const std::string& proxyServer);
+// The same with the user's proxy setting.
+void ReadProxySettings();
 // Unit end: releases the values' strings and forgets the cached window walk.
 void SystemVariableCleanup();
 
 // What the system variables need from the rest of the program; the player and
-// tests install their own. Without a hook the answers are the neutral ones.
+// tests install their own.
 struct TSystemVariableHooks {
   // Assigning Current_Window_State: false restores the application, true minimizes it.
   std::function<void(bool minimize)> OnWindowState;
-  // Internet connection state (Connected).
+  // Internet connection state (Connected); the network state when not set.
   std::function<bool()> IsConnected;
-  // The user's documents folder (MyDocument_Folder).
+  // The user's documents folder (MyDocument_Folder); the XDG one when not set.
   std::function<std::string()> DocumentsFolder;
   // Random numbers below n (n >= 1); tests install a fixed sequence.
   std::function<int32_t(int32_t n)> Random;

@@ -5,28 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "util/file_helpers.h"
+
 namespace tuvo {
 
-int32_t TextToIntSafe(const std::string& text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i >= text.size()) return 0;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-    if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return 0;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
-    return 0;
-  return static_cast<int32_t>(value);
-}
+int32_t TextToIntSafe(const std::string& text) { return SafeStrToInt(text); }
 
 std::string VarToText(const TVariant& value) {
   switch (value.index()) {

@@ -20,7 +20,7 @@ int32_t VarToInt(const TVariant& value);
 // Number of a value; text that is not a number gives 0.
 double VarToDouble(const TVariant& value);
 bool VarIsEmpty(const TVariant& value);
-// Anything but an optional sign and digits (or a value outside Int32) gives 0.
+// SafeStrToInt: anything but an optional "-" and digits (or a value outside Int32) gives 0.
 int32_t TextToIntSafe(const std::string& text);
 
 }  // namespace tuvo
