@@ -1,0 +1,246 @@
+#include "platform/window_messages.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QVariant>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime_folder.h"
+
+namespace tuvo::platform {
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'U', 'V', 'O', 'M', 'S', 'G', '1'};
+constexpr size_t kMaxTitle = 4096;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+struct Paths {
+  std::string socket, lock;
+};
+
+bool PathsFor(const std::string& title, Paths& p) {
+  std::string dir = UserRuntimeFolder();
+  if (dir.empty()) return false;
+  std::string base = RuntimeFileName("", title, true);
+  p.socket = dir + "/w-" + base;
+  p.lock = dir + "/l-" + base;
+  return p.socket.size() < sizeof(sockaddr_un::sun_path);
+}
+
+void PutLE(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+uint64_t GetLE(const char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return v;
+}
+
+bool PeerIsUs(int fd) {
+  ucred cred {};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == ::geteuid();
+}
+
+// A socket whose lock no one holds belongs to a process that is gone.
+void RemoveIfStale(const Paths& p) {
+  int fd = ::open(p.lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) ::unlink(p.socket.c_str());
+    return;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    ::unlink(p.socket.c_str());
+    ::flock(fd, LOCK_UN);
+  }
+  ::close(fd);
+}
+
+// A connected socket to title's endpoint, or -1.
+int Connect(const std::string& title) {
+  Paths p;
+  if (!PathsFor(title, p)) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval timeout{2, 0};  // a receiver whose queue is full does not hang us for good
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, p.socket.c_str(), p.socket.size() + 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == ECONNREFUSED) RemoveIfStale(p);
+    return -1;
+  }
+  if (!PeerIsUs(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+WindowEndpoint::WindowEndpoint(const std::string& title, QObject* parent) : QObject(parent) {
+  Open(title);
+  title_ = title;
+}
+
+WindowEndpoint::~WindowEndpoint() { Close(); }
+
+bool WindowEndpoint::IsListening() const { return server_ && server_->isListening(); }
+
+bool WindowEndpoint::SetTitle(const std::string& title) {
+  if (IsListening() && Lower(title) == Lower(title_)) {
+    title_ = title;
+    return true;
+  }
+  std::string old = title_;
+  bool wasListening = IsListening();
+  Close();
+  if (Open(title)) {
+    title_ = title;
+    return true;
+  }
+  if (wasListening) Open(old);
+  return false;
+}
+
+bool WindowEndpoint::Open(const std::string& title) {
+  if (title.size() > kMaxTitle) return false;
+  Paths p;
+  if (!PathsFor(title, p)) return false;
+  int fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Holding the lock, any socket file left there is a dead process's.
+  ::unlink(p.socket.c_str());
+  auto server = std::make_unique<QLocalServer>();
+  if (!server->listen(QString::fromStdString(p.socket))) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return false;
+  }
+  connect(server.get(), &QLocalServer::newConnection, this, &WindowEndpoint::OnNewConnection);
+  server_ = std::move(server);
+  lockFd_ = fd;
+  socketPath_ = p.socket;
+  return true;
+}
+
+void WindowEndpoint::Close() {
+  if (server_) {
+    server_->close();
+    server_.reset();
+    ::unlink(socketPath_.c_str());
+  }
+  if (lockFd_ >= 0) {
+    ::flock(lockFd_, LOCK_UN);
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+void WindowEndpoint::OnNewConnection() {
+  while (QLocalSocket* s = server_->nextPendingConnection()) {
+    s->setParent(this);
+    if (!PeerIsUs(static_cast<int>(s->socketDescriptor()))) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
+    connect(s, &QLocalSocket::readyRead, this, [this, s] { OnData(s); });
+    connect(s, &QLocalSocket::disconnected, this, [this, s] {
+      OnData(s);
+      s->deleteLater();
+    });
+    OnData(s);
+  }
+}
+
+void WindowEndpoint::OnData(QLocalSocket* s) {
+  // Frames: "TUVOMSG1", UInt16 title length, title, UInt32 msg, Int64 wParam, Int64 lParam.
+  QByteArray buf = s->property("tuvoBuffer").toByteArray() + s->readAll();
+  QPointer<WindowEndpoint> self(this);
+  QPointer<QLocalSocket> alive(s);
+  for (;;) {
+    if (buf.size() < 10) break;
+    if (std::memcmp(buf.constData(), kMagic, 8) != 0) {
+      s->abort();
+      return;
+    }
+    size_t titleLen = GetLE(buf.constData() + 8, 2);
+    size_t frame = 10 + titleLen + 4 + 8 + 8;
+    if (titleLen > kMaxTitle) {
+      s->abort();
+      return;
+    }
+    if (static_cast<size_t>(buf.size()) < frame) break;
+    const char* d = buf.constData();
+    std::string title(d + 10, titleLen);
+    auto msg = static_cast<uint32_t>(GetLE(d + 10 + titleLen, 4));
+    auto w = static_cast<int64_t>(GetLE(d + 14 + titleLen, 8));
+    auto l = static_cast<int64_t>(GetLE(d + 22 + titleLen, 8));
+    buf.remove(0, static_cast<qsizetype>(frame));
+    if (Lower(title) != Lower(title_)) continue;  // another title sharing the hash
+    emit messageReceived(msg, w, l);
+    if (!self) return;
+    if (handler_) handler_(msg, w, l);
+    if (!self) return;
+    if (msg == kWmClose) emit closeRequested();
+    if (!self || !alive) return;
+  }
+  s->setProperty("tuvoBuffer", buf);
+}
+
+bool FindWindowByTitle(const std::string& title) {
+  int fd = Connect(title);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool PostWindowMessage(const std::string& title, uint32_t msg, int64_t wParam, int64_t lParam) {
+  if (title.size() > kMaxTitle) return false;
+  int fd = Connect(title);
+  if (fd < 0) return false;
+  std::string frame(kMagic, 8);
+  PutLE(frame, title.size(), 2);
+  frame += title;
+  PutLE(frame, msg, 4);
+  PutLE(frame, static_cast<uint64_t>(wParam), 8);
+  PutLE(frame, static_cast<uint64_t>(lParam), 8);
+  size_t done = 0;
+  while (done < frame.size()) {
+    ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace tuvo::platform

@@ -1,0 +1,69 @@
+// Messages between the programs' processes, keyed by window title: the stand-in
+// for finding a top-level window by its title and posting it WM_USER or WM_CLOSE.
+// Each title is a local socket in the user's runtime folder; only processes of
+// the same user can connect, and the receiver checks the sender's user id.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tuvo::platform {
+
+inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmUser = 0x0400;
+
+// The receiving side of one title; a process may keep several. Messages arrive
+// on the thread that created the endpoint, from its event loop, in the order sent.
+class WindowEndpoint : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<void(uint32_t msg, int64_t wParam, int64_t lParam)>;
+
+  // Listens under title at once; see IsListening.
+  explicit WindowEndpoint(const std::string& title, QObject* parent = nullptr);
+  ~WindowEndpoint() override;
+
+  // False when a live endpoint of this user already has the title (titles
+  // compare without regard to case) or the runtime folder is refused.
+  bool IsListening() const;
+  const std::string& Title() const { return title_; }
+  // Moves to another title; on failure the endpoint keeps listening under the old one.
+  bool SetTitle(const std::string& title);
+  // Called for every message, after messageReceived.
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+
+ signals:
+  void messageReceived(quint32 msg, qint64 wParam, qint64 lParam);
+  // WM_CLOSE arrived.
+  void closeRequested();
+
+ private:
+  bool Open(const std::string& title);
+  void Close();
+  void OnNewConnection();
+  void OnData(QLocalSocket* socket);
+
+  std::string title_;
+  std::unique_ptr<QLocalServer> server_;
+  int lockFd_ = -1;
+  std::string socketPath_;
+  Handler handler_;
+};
+
+// Whether a live endpoint of this user has the title.
+bool FindWindowByTitle(const std::string& title);
+// Queues a message for the endpoint of title; false when there is none.
+bool PostWindowMessage(const std::string& title, uint32_t msg, int64_t wParam, int64_t lParam);
+inline bool PostCloseMessage(const std::string& title) {
+  return PostWindowMessage(title, kWmClose, 0, 0);
+}
+
+}  // namespace tuvo::platform

@@ -1,0 +1,225 @@
+#include "platform/window_messages.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/named_lock.h"
+#include "platform/runtime_folder.h"
+
+namespace tuvo::platform {
+namespace {
+
+using Message = std::tuple<uint32_t, int64_t, int64_t>;
+
+// Each test runs with a runtime folder of its own and an application object.
+class ProcessMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    old_ = old ? old : "";
+    runtime_ = dir_.path().toStdString() + "/run";
+    ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "platform_tests";
+      static char* argv[] = {name, nullptr};
+      app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+  }
+  void TearDown() override {
+    app_.reset();
+    setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+  }
+  // Runs the event loop until done() or five seconds passed.
+  template <class F>
+  bool WaitFor(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  QTemporaryDir dir_;
+  std::string old_, runtime_;
+  std::unique_ptr<QCoreApplication> app_;
+};
+
+TEST_F(ProcessMessagesTest, RuntimeFolderIsPrivate) {
+  std::string dir = UserRuntimeFolder();
+  EXPECT_EQ(dir, runtime_ + "/screen-tuvo");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Opened up by someone: closed again.
+  chmod(dir.c_str(), 0777);
+  EXPECT_EQ(UserRuntimeFolder(), dir);
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(ProcessMessagesTest, LinkInPlaceOfTheRuntimeFolderIsRefused) {
+  std::string target = runtime_ + "/elsewhere";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(target.c_str(), (runtime_ + "/screen-tuvo").c_str()), 0);
+  EXPECT_EQ(UserRuntimeFolder(), "");
+  WindowEndpoint e("Refused");
+  EXPECT_FALSE(e.IsListening());
+  EXPECT_FALSE(NamedLock("X").Acquired());
+}
+
+TEST_F(ProcessMessagesTest, TwoEndpointsExchangeMessages) {
+  WindowEndpoint host("Screen Tuvo Viewer"), second("ZEMI_GAGAH0");
+  ASSERT_TRUE(host.IsListening());
+  ASSERT_TRUE(second.IsListening());
+  std::vector<Message> atHost, atSecond;
+  QObject::connect(&host, &WindowEndpoint::messageReceived, [&](quint32 m, qint64 w, qint64 l) {
+    atHost.emplace_back(m, w, l);
+  });
+  second.SetHandler([&](uint32_t m, int64_t w, int64_t l) { atSecond.emplace_back(m, w, l); });
+  int closes = 0;
+  QObject::connect(&second, &WindowEndpoint::closeRequested, [&] { ++closes; });
+
+  EXPECT_TRUE(FindWindowByTitle("screen tuvo viewer"));  // titles ignore letter case
+  EXPECT_TRUE(FindWindowByTitle("ZEMI_GAGAH0"));
+  EXPECT_FALSE(FindWindowByTitle("ZEMI_GAGAH1"));
+  EXPECT_TRUE(PostWindowMessage("ZEMI_GAGAH0", kWmUser, 128, 3));
+  EXPECT_TRUE(PostWindowMessage("ZEMI_GAGAH0", kWmUser, 130, 130));
+  EXPECT_TRUE(PostWindowMessage("Screen Tuvo Viewer", kWmUser, 61536, -1));
+  EXPECT_TRUE(PostCloseMessage("zemi_gagah0"));
+  EXPECT_FALSE(PostWindowMessage("ZEMI_GAGAH1", kWmUser, 1, 1));
+  ASSERT_TRUE(WaitFor([&] { return atSecond.size() == 3 && atHost.size() == 1; }));
+  EXPECT_EQ(atSecond, (std::vector<Message>{{kWmUser, 128, 3}, {kWmUser, 130, 130}, {kWmClose, 0, 0}}));
+  EXPECT_EQ(atHost, (std::vector<Message>{{kWmUser, 61536, -1}}));
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(ProcessMessagesTest, TitleIsTakenOnceAndFreedWithItsEndpoint) {
+  auto first = std::make_unique<WindowEndpoint>("Deskling");
+  ASSERT_TRUE(first->IsListening());
+  WindowEndpoint second("DESKLING");
+  EXPECT_FALSE(second.IsListening());
+  first.reset();
+  EXPECT_FALSE(FindWindowByTitle("Deskling"));
+  EXPECT_TRUE(second.SetTitle("Deskling"));
+  EXPECT_TRUE(FindWindowByTitle("Deskling"));
+}
+
+TEST_F(ProcessMessagesTest, SetTitleMovesTheEndpoint) {
+  WindowEndpoint e("Old Title");
+  WindowEndpoint other("Taken");
+  ASSERT_TRUE(e.IsListening());
+  EXPECT_FALSE(e.SetTitle("Taken"));
+  EXPECT_TRUE(FindWindowByTitle("Old Title"));  // still under the old one
+  EXPECT_TRUE(e.SetTitle("New Title"));
+  EXPECT_FALSE(FindWindowByTitle("Old Title"));
+  EXPECT_TRUE(FindWindowByTitle("New Title"));
+  EXPECT_EQ(e.Title(), "New Title");
+}
+
+TEST_F(ProcessMessagesTest, LongAndOddTitlesWork) {
+  std::string longTitle(300, 'x');
+  std::string odd = "a/b\\c d\xe9\n";
+  WindowEndpoint a(longTitle), b(odd);
+  ASSERT_TRUE(a.IsListening());
+  ASSERT_TRUE(b.IsListening());
+  std::vector<Message> got;
+  a.SetHandler([&](uint32_t m, int64_t w, int64_t l) { got.emplace_back(m, w, l); });
+  EXPECT_FALSE(FindWindowByTitle(std::string(299, 'x')));
+  EXPECT_TRUE(FindWindowByTitle(odd));
+  EXPECT_TRUE(PostWindowMessage(longTitle, 7, 8, 9));
+  ASSERT_TRUE(WaitFor([&] { return got.size() == 1; }));
+  EXPECT_EQ(got[0], Message(7, 8, 9));
+}
+
+TEST_F(ProcessMessagesTest, GarbageFromAPeerIsDropped) {
+  WindowEndpoint e("Target");
+  std::vector<Message> got;
+  e.SetHandler([&](uint32_t m, int64_t w, int64_t l) { got.emplace_back(m, w, l); });
+  std::string path = UserRuntimeFolder() + "/w-" + RuntimeFileName("", "Target", true);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const char junk[] = "TUVOMSG1\xff\xffrubbish";
+  ASSERT_GT(write(fd, junk, sizeof junk), 0);
+  close(fd);
+  EXPECT_TRUE(PostWindowMessage("Target", 1, 2, 3));
+  ASSERT_TRUE(WaitFor([&] { return got.size() == 1; }));
+  EXPECT_EQ(got[0], Message(1, 2, 3));
+}
+
+TEST_F(ProcessMessagesTest, SocketOfADeadProcessIsCleanedUp) {
+  // What a killed process leaves: its socket file, bound but no longer listening.
+  std::string path = UserRuntimeFolder() + "/w-" + RuntimeFileName("", "Crashed", true);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  ASSERT_EQ(access(path.c_str(), F_OK), 0);
+  EXPECT_FALSE(FindWindowByTitle("Crashed"));
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  EXPECT_FALSE(PostWindowMessage("Crashed", 1, 1, 1));
+  WindowEndpoint e("Crashed");
+  EXPECT_TRUE(e.IsListening());
+}
+
+TEST_F(ProcessMessagesTest, NamedLockIsExclusive) {
+  NamedLock a("TUVOSSCRSemaphore");
+  ASSERT_TRUE(a.Acquired());
+  EXPECT_TRUE(NamedLock::IsHeld("TUVOSSCRSemaphore"));
+  EXPECT_FALSE(NamedLock::IsHeld("tuvosscrsemaphore"));  // names keep their case
+  NamedLock b("TUVOSSCRSemaphore");
+  EXPECT_FALSE(b.Acquired());
+  a.Release();
+  EXPECT_FALSE(NamedLock::IsHeld("TUVOSSCRSemaphore"));
+  NamedLock c("TUVOSSCRSemaphore");
+  EXPECT_TRUE(c.Acquired());
+}
+
+// A child holds the lock, then is killed: the lock goes with it.
+TEST_F(ProcessMessagesTest, NamedLockHeldByAChildIsFreedWhenItIsKilled) {
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    NamedLock lock("EditorInstance");
+    char c = lock.Acquired() ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1) _exit(1);
+    if (read(toChild[0], &c, 1) < 0) _exit(1);  // held until killed
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  EXPECT_TRUE(NamedLock::IsHeld("EditorInstance"));
+  EXPECT_FALSE(NamedLock("EditorInstance").Acquired());
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_FALSE(NamedLock::IsHeld("EditorInstance"));
+  EXPECT_TRUE(NamedLock("EditorInstance").Acquired());
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace tuvo::platform
