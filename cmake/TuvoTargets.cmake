@@ -1,11 +1,17 @@
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(tuvo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  # moc's Ninja depfile knows only the headers it already ran on, so a new Q_OBJECT
+  # header would be missed in an existing build folder: every configure (a new
+  # file triggers one) makes moc look at all headers again.
+  get_target_property(_bin ${target} BINARY_DIR)
+  file(REMOVE ${_bin}/${target}_autogen/timestamp)
 endfunction()
 
 # Collects every .cpp of a folder; new files are picked up at the next build.
+# Headers are listed too, so that moc sees a new Q_OBJECT header in an existing build.
 function(tuvo_sources out dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   list(FILTER _srcs EXCLUDE REGEX ".*/main\\.cpp$")
   set(${out} ${_srcs} PARENT_SCOPE)
 endfunction()
