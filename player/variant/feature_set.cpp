@@ -1,0 +1,25 @@
+// Compiled once per player variant (the full "tuvo" and each stub of the stub
+// library) with that variant's TUVO_NO_FEATURE_* definitions; everything else of
+// the player is compiled once and shared.
+#include <cstdint>
+
+#include "player/app_icon.h"
+#include "player/features.h"
+
+namespace tuvo {
+namespace {
+
+// Runs before main: tells the engine which features this program carries and
+// installs the hooks of the feature libraries linked into it, e.g.
+//   if constexpr (kHasXml) InstallXmlFeature();
+bool InstallVariant() {
+  SetPlayerLeftOutFeatures(kLeftOutFeatures);
+  // Every program carries its icon image, whether or not a window shows it yet.
+  const volatile uint8_t* icon = kAppIconResource.data();
+  return icon[0] != 0;
+}
+
+[[gnu::used]] const bool g_installed = InstallVariant();
+
+}  // namespace
+}  // namespace tuvo

@@ -1,0 +1,319 @@
+#include "model/build_payload.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/target_settings.h"
+#include "util/report.h"
+
+namespace tuvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Int(std::vector<uint8_t>& v, int32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * i)));
+}
+void Z(std::vector<uint8_t>& v, const std::string& s) {
+  v.insert(v.end(), s.begin(), s.end());
+  v.push_back(0);
+}
+
+class ReportRecorder {
+ public:
+  ReportRecorder() {
+    old_ = SetReportHandler([this](ReportKind, const std::string& t) { texts.push_back(t); });
+  }
+  ~ReportRecorder() { SetReportHandler(old_); }
+  std::vector<std::string> texts;
+
+ private:
+  ReportHandler old_;
+};
+
+class BuildPayloadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) / ("tuvo_payload_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string File(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+    return (dir_ / name).string();
+  }
+  fs::path dir_;
+  std::vector<uint8_t> project_{0x78, 0x9C, 1, 2, 3};
+};
+
+TEST_F(BuildPayloadTest, WithoutFilesThePayloadEndsWith255OffsetAndMark) {
+  TBuildPayloadParts parts;
+  parts.Project = &project_;
+  parts.Version = "1.0.3";
+  parts.Description = "desc";
+  parts.Title = "Tiny";
+  parts.Flags = kBuildFlagHideAbout;
+  TMemoryStream out;
+  ASSERT_TRUE(WriteBuildPayloadParts(parts, out));
+  std::vector<uint8_t> expected;
+  Int(expected, 5);
+  expected.insert(expected.end(), project_.begin(), project_.end());
+  Z(expected, "1.0.3");
+  Z(expected, "desc");
+  Z(expected, "Tiny");
+  Int(expected, 1);
+  Int(expected, 255);
+  Int(expected, 0);
+  Int(expected, 130);
+  EXPECT_EQ(out.Bytes(), expected);
+}
+
+TEST_F(BuildPayloadTest, EmbeddedFilesAreRecordsInListOrderNamedWithoutFolder) {
+  const std::string a = File("a.txt", "hello");
+  fs::create_directories(dir_ / "sub");
+  const std::string b = File("sub/a.txt", "");
+  TBuildPayloadParts parts;
+  parts.Project = &project_;
+  // The same name twice gets two records; a Windows path separator counts too.
+  std::string bWin = b;
+  bWin.replace(bWin.rfind('/'), 1, "\\");
+  parts.BuildFiles = {a, bWin};
+  TMemoryStream out;
+  ASSERT_TRUE(WriteBuildPayloadParts(parts, out));
+  std::vector<uint8_t> expected;
+  Int(expected, 5);
+  expected.insert(expected.end(), project_.begin(), project_.end());
+  Z(expected, "");
+  Z(expected, "");
+  Z(expected, "");
+  Int(expected, 0);
+  Int(expected, 202);
+  Int(expected, 5);
+  for (char c : std::string("hello")) expected.push_back(static_cast<uint8_t>(c));
+  Z(expected, "a.txt");
+  Int(expected, 202);
+  Int(expected, 0);
+  Z(expected, "a.txt");
+  Int(expected, 255);
+  Int(expected, 0);
+  Int(expected, 130);
+  EXPECT_EQ(out.Bytes(), expected);
+}
+
+TEST_F(BuildPayloadTest, MissingBuildFileFailsTheBuildAndSaysWhich) {
+  ReportRecorder reports;
+  TBuildPayloadParts parts;
+  parts.Project = &project_;
+  parts.BuildFiles = {File("ok.txt", "x"), (dir_ / "gone.txt").string()};
+  TMemoryStream out;
+  out.WriteBuffer("keep", 4);
+  EXPECT_FALSE(WriteBuildPayloadParts(parts, out));
+  EXPECT_EQ(out.Size(), 4);
+  ASSERT_EQ(reports.texts.size(), 1u);
+  EXPECT_EQ(reports.texts[0].rfind("Error in saving file", 0), 0u);
+  EXPECT_NE(reports.texts[0].find("gone.txt"), std::string::npos);
+}
+
+TEST_F(BuildPayloadTest, EmptyProjectWritesNothing) {
+  std::vector<uint8_t> empty;
+  TBuildPayloadParts parts;
+  parts.Project = &empty;
+  TMemoryStream out;
+  EXPECT_FALSE(WriteBuildPayloadParts(parts, out));
+  EXPECT_EQ(out.Size(), 0);
+}
+
+TEST(BuildFeaturesTest, FeatureByteClearsTheBitsOfWhatTheProjectUses) {
+  using A = TBuildFeatureFacts::CatalogueAction;
+  struct Case {
+    const char* name;
+    TBuildFeatureFacts facts;
+    uint8_t expected;
+  } cases[] = {
+      {"nothing used", {}, 127},
+      {"mp3 sound", {{102}, false, false, nullptr, {}}, 127 & ~8},
+      {"module sounds", {{104, 108, 107}, false, false, nullptr, {}}, 127 & ~16},
+      {"wav and midi", {{101, 100}, false, false, nullptr, {}}, 127},
+      {"gif form", {{}, true, false, nullptr, {}}, 127 & ~1},
+      {"browser form", {{}, false, true, nullptr, {}}, 127 & ~4},
+      {"action 156", {{}, false, false, [](int32_t id) { return id == 156; }, {}}, 127 & ~4},
+      {"library units of used actions",
+       {{}, false, false, [](int32_t id) { return id == 1 || id == 2 || id == 4; },
+        {A{1, "uXMLActions"}, A{2, "NetHttp"}, A{3, "Encrypt"}, A{4, "uMyEncrypt"}}},
+       127 & ~2 & ~32 & ~64},
+      {"unused catalogue actions change nothing",
+       {{}, false, false, [](int32_t) { return false; }, {A{1, "xml"}, A{2, "net"}}}, 127},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ComputeBuildFeatures(c.facts), c.expected) << c.name;
+}
+
+// --- the joined program
+
+class BuildExecutableTest : public BuildPayloadTest {
+ protected:
+  void SetUp() override {
+    BuildPayloadTest::SetUp();
+    // A stub library of two stubs: 10 bytes (leaves out everything) and one with
+    // an icon image (every feature).
+    stubSmall_.assign(10, 0x11);
+    stubFull_.assign(40, 0x22);
+    const auto m = IconMarker();
+    stubFull_.insert(stubFull_.end(), m.begin(), m.end());
+    stubFull_.resize(stubFull_.size() + kIconResourceSize, 0x33);
+    std::ofstream lib(dir_ / "tuvos.dll", std::ios::binary);
+    lib.write(reinterpret_cast<const char*>(stubSmall_.data()), static_cast<long>(stubSmall_.size()));
+    lib.write(reinterpret_cast<const char*>(stubFull_.data()), static_cast<long>(stubFull_.size()));
+    lib.close();
+    std::ofstream(dir_ / "dataxml.xml") << "<r><flagstr>gif,xml,ocx,mp3,mod,net,cry</flagstr>"
+                                           "<unit><flag>127</flag><size>10</size><startingposition>0</startingposition></unit>"
+                                           "<unit><flag>0</flag><size>"
+                                        << stubFull_.size() << "</size><startingposition>10</startingposition></unit></r>";
+    settings_ = std::make_unique<TKPFPlugins>(dir_.string());
+    TBuildPayloadParts parts;
+    parts.Project = &project_;
+    parts.Title = "T";
+    ASSERT_TRUE(WriteBuildPayloadParts(parts, payload_));
+  }
+  std::vector<uint8_t> Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<uint8_t> stubSmall_, stubFull_;
+  std::unique_ptr<TKPFPlugins> settings_;
+  TMemoryStream payload_;
+};
+
+TEST_F(BuildExecutableTest, StubThenPayloadWithItsOffsetInTheTrailer) {
+  for (uint8_t features : {uint8_t{127}, uint8_t{0}}) {
+    settings_->Features = features;
+    const fs::path target = dir_ / "out";
+    ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), nullptr));
+    const auto& stub = features ? stubSmall_ : stubFull_;
+    std::vector<uint8_t> expected = stub;
+    expected.insert(expected.end(), payload_.Bytes().begin(), payload_.Bytes().end() - 8);
+    Int(expected, static_cast<int32_t>(stub.size()));
+    Int(expected, 130);
+    EXPECT_EQ(Read(target), expected);
+    EXPECT_EQ(payload_.Bytes()[payload_.Bytes().size() - 8], 0) << "the caller's payload is not changed";
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+    TBuildPayloadView view;
+    ASSERT_TRUE(ReadBuildPayload(Read(target), view));
+    EXPECT_EQ(view.PayloadOffset, static_cast<int64_t>(stub.size()));
+    EXPECT_EQ(view.Project, project_);
+    EXPECT_EQ(view.Title, "T");
+    EXPECT_TRUE(view.Records.empty());
+  }
+}
+
+TEST_F(BuildExecutableTest, IconIsPatchedInTheStubOnly) {
+  settings_->Features = 0;
+  TIconPicture icon;
+  for (auto& p : icon.Pixels) p = 0xFF102030;
+  const fs::path target = dir_ / "icon";
+  ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), &icon));
+  const auto bytes = Read(target);
+  EXPECT_EQ(DecodeIconImage(bytes.data() + 40 + 62), icon.Pixels);
+  // Without an icon name in the stub the build still succeeds, unpatched.
+  settings_->Features = 127;
+  ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), &icon));
+  const auto small = Read(target);
+  EXPECT_EQ(std::vector<uint8_t>(small.begin(), small.begin() + 10), stubSmall_);
+}
+
+TEST_F(BuildExecutableTest, FailuresLeaveNoProgramAtTheTarget) {
+  const fs::path target = dir_ / "never";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"no fitting stub", [&] {
+         std::ofstream(dir_ / "dataxml.xml") << "<r><flagstr>gif</flagstr><unit><flag>1</flag><size>10</size>"
+                                                "<startingposition>0</startingposition></unit></r>";
+       }},
+      {"index numbers are not numbers", [&] {
+         std::ofstream(dir_ / "dataxml.xml") << "<r><flagstr>gif</flagstr><unit><flag>0</flag><size>ten</size></unit></r>";
+       }},
+      {"stub range outside the library", [&] {
+         std::ofstream(dir_ / "dataxml.xml") << "<r><flagstr>gif</flagstr><unit><flag>0</flag><size>100000</size>"
+                                                "<startingposition>0</startingposition></unit></r>";
+       }},
+      {"missing library", [&] { fs::remove(dir_ / "tuvos.dll"); }},
+      {"missing index", [&] { fs::remove(dir_ / "dataxml.xml"); }},
+      {"damaged index", [&] { std::ofstream(dir_ / "dataxml.xml") << "<r><unit"; }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.spoil();
+    settings_->Features = 0;
+    EXPECT_FALSE(settings_->BuildExecutable(payload_, target.string(), nullptr)) << c.name;
+    EXPECT_FALSE(fs::exists(target)) << c.name;
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().find(".never"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(BuildExecutableTest, UnwritableTargetFailsAndAnOldProgramStays) {
+  settings_->Features = 0;
+  EXPECT_FALSE(settings_->BuildExecutable(payload_, (dir_ / "no/such/folder/x").string(), nullptr));
+  // A folder in the way: the rename fails and the temporary file goes.
+  fs::create_directories(dir_ / "taken");
+  EXPECT_FALSE(settings_->BuildExecutable(payload_, (dir_ / "taken").string(), nullptr));
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".taken"), std::string::npos);
+  // A failed build keeps the program that was there.
+  const std::string old = File("old", "previous program");
+  std::ofstream(dir_ / "dataxml.xml") << "<r/>";
+  EXPECT_FALSE(settings_->BuildExecutable(payload_, old, nullptr));
+  const std::string text = "previous program";
+  EXPECT_EQ(Read(old), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+TEST_F(BuildExecutableTest, PayloadWithoutTrailerIsRefused) {
+  settings_->Features = 0;
+  TMemoryStream bad;
+  bad.WriteBuffer("not a payload", 13);
+  EXPECT_FALSE(settings_->BuildExecutable(bad, (dir_ / "x").string(), nullptr));
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+TEST(ReadBuildPayloadTest, TruncatedOrFlippedProgramsNeverCrash) {
+  std::vector<uint8_t> program(7, 0x7F);
+  const size_t offset = program.size();
+  Int(program, 3);
+  program.insert(program.end(), {1, 2, 3});
+  Z(program, "v");
+  Z(program, "d");
+  Z(program, "t");
+  Int(program, 0);
+  Int(program, 202);
+  Int(program, 2);
+  program.insert(program.end(), {9, 9});
+  Z(program, "f");
+  Int(program, 255);
+  Int(program, static_cast<int32_t>(offset));
+  Int(program, 130);
+  TBuildPayloadView view;
+  ASSERT_TRUE(ReadBuildPayload(program, view));
+  ASSERT_EQ(view.Records.size(), 1u);
+  EXPECT_EQ(view.Records[0].Name, "f");
+  for (size_t n = 0; n < program.size(); ++n) {
+    std::vector<uint8_t> cut(program.begin(), program.begin() + static_cast<long>(n));
+    ReadBuildPayload(cut, view);
+  }
+  for (size_t i = 0; i < program.size(); ++i) {
+    auto flipped = program;
+    flipped[i] ^= 0xFF;
+    ReadBuildPayload(flipped, view);
+  }
+}
+
+}  // namespace
+}  // namespace tuvo
