@@ -9,6 +9,7 @@
 
 #include "model/build_payload.h"
 #include "model/target_settings.h"
+#include "util/rv_bitmap.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -30,8 +31,44 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+TIconPicture IconPictureFrom(TRVBitmap& picture) {
+  TRVBitmap part;
+  picture.CopyRect(TRVRect{0, 0, kIconSide, kIconSide}, part);
+  TIconPicture icon;
+  icon.Transparent = part.Transparent;
+  icon.TransparentColor = part.TransparentColor;
+  if (part.Width == kIconSide && part.Height == kIconSide)
+    for (int y = 0; y < kIconSide; ++y)
+      for (int x = 0; x < kIconSide; ++x) icon.At(x, y) = part.GetPixel(x, y);
+  return icon;
+}
+
+bool TKPFPlugins::PatchIcon(TMemoryStream& image, TRVBitmap& icon, int64_t searchLength) {
+  try {
+    return PatchIcon(image, IconPictureFrom(icon), searchLength);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TKPFPlugins::BuildExecutable(TMemoryStream& payload, const std::string& fileName, TRVBitmap* icon) const {
+  if (!icon) return JoinAndSave(payload, fileName, nullptr);
+  TIconPicture picture;
+  try {
+    picture = IconPictureFrom(*icon);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return JoinAndSave(payload, fileName, &picture);
+}
+
 bool TKPFPlugins::BuildExecutable(TMemoryStream& payload, const std::string& fileName,
-                                  const TIconPicture* icon) const {
+                                  const TIconPicture& icon) const {
+  return JoinAndSave(payload, fileName, &icon);
+}
+
+bool TKPFPlugins::JoinAndSave(TMemoryStream& payload, const std::string& fileName,
+                              const TIconPicture* icon) const {
   // The payload must end in the trailer its writer leaves: 255, the offset, 130.
   const int64_t payloadSize = payload.Size();
   if (payloadSize < 12) return false;
@@ -39,7 +76,7 @@ bool TKPFPlugins::BuildExecutable(TMemoryStream& payload, const std::string& fil
     const uint8_t* t = payload.Memory() + at;
     return static_cast<int32_t>(t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24);
   };
-  if (int32At(payloadSize - 4) != kBuildMark || int32At(payloadSize - 12) != kRecordEnd) return false;
+  if (int32At(payloadSize - 4) != kBuildMark || int32At(payloadSize - 12) != kBuildRecordEnd) return false;
 
   // Only the stub is held a second time: the payload goes from the caller's
   // stream straight to the file.

@@ -60,12 +60,12 @@ bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream) {
       const auto size = std::filesystem::file_size(path, ec);
       if (ec || size > static_cast<uintmax_t>(INT32_MAX)) throw EFOpenError(file);
       TFileStream in(path, TFileStream::Mode::OpenRead);
-      WriteInteger(xrEmbeddedFile, stream);
+      WriteInteger(kBuildEmbeddedFileRecord, stream);
       WriteInteger(static_cast<int32_t>(in.Size()), stream);
       if (in.Size() > 0) stream.CopyFrom(in, in.Size());
       WriteString(BaseName(file), stream);
     }
-    WriteInteger(kRecordEnd, stream);
+    WriteInteger(kBuildRecordEnd, stream);
     WriteInteger(0, stream);
     WriteInteger(kBuildMark, stream);
     return true;
@@ -99,12 +99,12 @@ bool ReadBuildPayload(const std::vector<uint8_t>& program, TBuildPayloadView& vi
     for (;;) {
       TBuildPayloadView::Record r;
       r.Type = ReadInteger(in);
-      if (r.Type == kRecordEnd) break;
+      if (r.Type == kBuildRecordEnd) break;
       const int32_t len = ReadInteger(in);
       if (len < 0 || len > in.Remaining()) return false;
       r.Bytes.resize(static_cast<size_t>(len));
       in.ReadBuffer(r.Bytes.data(), len);
-      if (r.Type == xrEmbeddedFile) r.Name = ReadString(in);
+      if (r.Type == kBuildEmbeddedFileRecord) r.Name = ReadString(in);
       view.Records.push_back(std::move(r));
     }
     return true;

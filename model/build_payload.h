@@ -15,11 +15,8 @@
 namespace tuvo {
 
 constexpr int32_t kBuildMark = 130;
-constexpr int32_t kRecordEnd = 255;
-constexpr int32_t xrElampDll = 109;
-constexpr int32_t xrModPlugDll = 110;
-constexpr int32_t xrEmbeddedFile = 202;
-constexpr int32_t xrVariableValue = 203;
+constexpr int32_t kBuildRecordEnd = 255;
+constexpr int32_t kBuildEmbeddedFileRecord = 202;  // the only record the editor writes
 
 // Trailer flag: hide the About item of the character's pop-up menu.
 constexpr int32_t kBuildFlagHideAbout = 1;

@@ -16,6 +16,8 @@
 
 namespace tuvo {
 
+class TRVBitmap;
+
 // The class library's list-index error: an index beyond a comma list or collection.
 class EListError : public std::out_of_range {
  public:
@@ -106,17 +108,23 @@ class TKPFPlugins {
   // searchLength bytes of Image (-1: all of it). False, and nothing changed, when
   // there is none or the icon image would not fit.
   static bool PatchIcon(TMemoryStream& image, const TIconPicture& icon, int64_t searchLength = -1);
-  // Stub + payload with its offset in the trailer, icon patched, saved with the
-  // execute bits. False (and FileName untouched) on any failure.
-  bool BuildExecutable(TMemoryStream& payload, const std::string& fileName,
-                       const TIconPicture* icon) const;
+  // The top-left 32 x 32 of the picture (0 beyond its edges) with its key colour.
+  static bool PatchIcon(TMemoryStream& image, TRVBitmap& icon, int64_t searchLength = -1);
+  // Stub + payload with its offset in the trailer, icon patched (none: the stub's
+  // own), saved with the execute bits. False (and FileName untouched) on any failure.
+  bool BuildExecutable(TMemoryStream& payload, const std::string& fileName, TRVBitmap* icon) const;
+  bool BuildExecutable(TMemoryStream& payload, const std::string& fileName, const TIconPicture& icon) const;
 
  private:
   std::string ResolvePath(const std::string& stored, const std::string& defaultName) const;
   const TKPFMovementItem& Movement(int item) const;
+  bool JoinAndSave(TMemoryStream& payload, const std::string& fileName, const TIconPicture* icon) const;
 
   std::string editorFolder_;
 };
+
+// The icon picture of a build: the top-left 32 x 32 of the picture, 0 beyond its edges.
+TIconPicture IconPictureFrom(TRVBitmap& picture);
 
 // Where a file "beside the editor" lies: the editor's folder, or in the build tree
 // the shared output folder bin/ or the player's folder next to it.

@@ -22,4 +22,9 @@ extern const std::array<uint8_t, kIconResourceSize> kAppIconResource;
 QImage AppIconImage();
 QIcon AppIcon();
 
+// The same icon under the names the windows use.
+inline QIcon ApplicationIcon() { return AppIcon(); }
+// Premultiplied, for painting.
+inline QImage ApplicationIconImage() { return AppIconImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
 }  // namespace tuvo

@@ -217,12 +217,12 @@ TEST_F(BuildExecutableTest, IconIsPatchedInTheStubOnly) {
   TIconPicture icon;
   for (auto& p : icon.Pixels) p = 0xFF102030;
   const fs::path target = dir_ / "icon";
-  ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), &icon));
+  ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), icon));
   const auto bytes = Read(target);
   EXPECT_EQ(DecodeIconImage(bytes.data() + 40 + 62), icon.Pixels);
   // Without an icon name in the stub the build still succeeds, unpatched.
   settings_->Features = 127;
-  ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), &icon));
+  ASSERT_TRUE(settings_->BuildExecutable(payload_, target.string(), icon));
   const auto small = Read(target);
   EXPECT_EQ(std::vector<uint8_t>(small.begin(), small.begin() + 10), stubSmall_);
 }

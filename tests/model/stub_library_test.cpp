@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "model/target_settings.h"
+#include "util/rv_bitmap.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -213,6 +214,40 @@ TEST(PatchIconTest, SmallTransparentPictureLeavesBlackOpaquePixels) {
   EXPECT_EQ(px[20 * 32 + 20], 0xFF000000u);  // black and opaque
   EXPECT_EQ(px[0], 0xFF123456u);
   EXPECT_EQ(px[1], 0u);  // key colour: see-through
+}
+
+TEST(PatchIconTest, PictureOfTheBuildDialogGivesItsTopLeftCorner) {
+  // A transparent picture of 16 x 16: the rest of the icon is black and opaque.
+  TRVBitmap small;
+  small.Width = 16;
+  small.Height = 16;
+  std::vector<uint32_t> px(256, 0xFF123456);
+  px[1] = 0xFFFF00FF;
+  small.SetPixels(px);
+  small.Transparent = true;
+  small.TransparentColor = 0xFFFF00FF;
+  std::vector<uint8_t> image = Marker();
+  image.resize(kIconResourceSize, 0xEE);
+  TMemoryStream s(image);
+  ASSERT_TRUE(TKPFPlugins::PatchIcon(s, small));
+  auto got = DecodeIconImage(s.Memory() + 62);
+  EXPECT_EQ(got[0], 0xFF123456u);
+  EXPECT_EQ(got[1], 0u);
+  EXPECT_EQ(got[31 * 32 + 31], 0xFF000000u);
+  EXPECT_EQ(got[15 * 32 + 16], 0xFF000000u);
+
+  // A larger one is cut to its top-left 32 x 32.
+  TRVBitmap big;
+  big.Width = 40;
+  big.Height = 40;
+  std::vector<uint32_t> bpx(1600);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) bpx[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | static_cast<uint32_t>(x << 8 | y);
+  big.SetPixels(bpx);
+  TMemoryStream s2(image);
+  ASSERT_TRUE(TKPFPlugins::PatchIcon(s2, big));
+  got = DecodeIconImage(s2.Memory() + 62);
+  EXPECT_EQ(got[31 * 32 + 30], 0xFF000000u | (30 << 8 | 31));
 }
 
 TEST(PatchIconTest, NoMarkerOrNoRoomChangesNothing) {
