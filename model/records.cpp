@@ -45,6 +45,23 @@ int32_t ReadCheckedCount(TStream& stream, int32_t minRecordSize) {
   return count;
 }
 
+std::string ReadZString(TStream& stream) {
+  std::string s;
+  char buffer[256];
+  for (;;) {
+    int64_t start = stream.Position();
+    int64_t got = stream.Read(buffer, sizeof buffer);
+    if (got <= 0) throw EReadError("Text without its end");
+    for (int64_t i = 0; i < got; ++i) {
+      if (buffer[i] == 0) {
+        stream.SetPosition(start + i + 1);
+        return s;
+      }
+      s.push_back(buffer[i]);
+    }
+  }
+}
+
 std::vector<uint8_t> WriteMovementParams(const std::vector<TMovementParam>& params) {
   TMemoryStream s;
   for (const TMovementParam& p : params) {

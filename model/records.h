@@ -36,6 +36,10 @@ int32_t ReadCheckedCount(TStream& stream, int32_t minRecordSize);
 // not left in the stream.
 void CheckCount(TStream& stream, int64_t count, int32_t minRecordSize);
 
+// A ZString that must end in its 0 byte inside the stream; raises EReadError when
+// the data stops first (a cut record must not pass for a shorter text).
+std::string ReadZString(TStream& stream);
+
 // ---- animation events ------------------------------------------------------------
 constexpr int kEventScriptCount = 15;
 // Slots of an animation's EventScripts, in stored order.

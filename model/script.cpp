@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/records.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -82,7 +83,7 @@ void ReadActionList(TKPFExeActionList& list, TStream& stream) {
     throw EReadError("Invalid script line count");
   for (int32_t i = 0; i < count; ++i) {
     auto line = NewExeAction();
-    line->Name = ReadString(stream);
+    line->Name = ReadZString(stream);
     line->ActionId = ReadInteger(stream);
     line->Flag = static_cast<uint16_t>(ReadInteger(stream) & 0xFFFF);
     int32_t size = ReadInteger(stream);
@@ -113,8 +114,8 @@ void TTuvoScript::SaveToStream(TStream& stream) const {
 
 void TTuvoScript::LoadFromStream(TStream& stream) {
   Id = ReadInteger(stream);
-  Name = ReadString(stream);
-  Description = ReadString(stream);
+  Name = ReadZString(stream);
+  Description = ReadZString(stream);
   Reserved1 = ReadInteger(stream);
   Reserved2 = ReadInteger(stream);
   Trigger = ReadInteger(stream);

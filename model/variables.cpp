@@ -327,10 +327,10 @@ void TTuvoVariable::LoadFromStream(TStream& stream, bool compact) {
     if (valueType == vtInteger)
       value = ReadInteger(stream);
     else
-      value = ReadString(stream);
+      value = ReadZString(stream);
   } else {
-    name = ReadString(stream);
-    ReadString(stream);  // reserved
+    name = ReadZString(stream);
+    ReadZString(stream);  // reserved
     kind = ReadByte(stream);
     systemIndex = ReadInteger(stream);
     valueType = ReadByte(stream);
@@ -339,7 +339,7 @@ void TTuvoVariable::LoadFromStream(TStream& stream, bool compact) {
     if (valueType == vtInteger) {
       value = ReadInteger(stream);
     } else if (valueType == vtString) {
-      value = ReadString(stream);
+      value = ReadZString(stream);
     } else {
       stream.Seek(size, SeekOrigin::Current);
     }
@@ -505,6 +505,8 @@ void SystemVariableCleanup() {
   SystemValues() = TSystemValues();
   Cache() = ActiveWindowCache();
 }
+
+void ForgetWindowWalk() { Cache() = ActiveWindowCache(); }
 
 uint64_t FindWindowBelow() {
   uint64_t id;

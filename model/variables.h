@@ -129,6 +129,10 @@ struct TSystemVariableHooks {
 };
 TSystemVariableHooks& SystemVariableHooks();
 
+// The active-window values come from one walk of the desktop's windows per tick of
+// its clock; this forgets that walk at once (the desktop changed within a tick).
+void ForgetWindowWalk();
+
 // The window below the character that the active-window values describe, 0 for none.
 uint64_t FindWindowBelow();
 
