@@ -80,7 +80,7 @@ bool ReadPackedPayload(const uint8_t* file, int64_t size, TPackedPayload& out) {
   TBoundedReader tail(file, trailer, size);
   tail.Int32(offset);
   tail.Int32(mark);
-  if (mark != kPackedProgramMark) return false;
+  if (mark != kBuildMark) return false;
   if (offset < StubEnd(file, size) || offset >= trailer) return false;
 
   TBoundedReader r(file, offset, trailer);
@@ -96,7 +96,7 @@ bool ReadPackedPayload(const uint8_t* file, int64_t size, TPackedPayload& out) {
   out.HasTexts = true;
   for (;;) {
     TPayloadRecord rec;
-    if (!r.Int32(rec.Type) || rec.Type == kPayloadEndRecord) break;
+    if (!r.Int32(rec.Type) || rec.Type == kRecordEnd) break;
     if (!r.Int32(rec.Size) || !r.Bytes(rec.Size, rec.Data)) break;
     if (rec.Type == xrEmbeddedFile && !r.ZString(rec.Name)) break;
     out.Records.push_back(std::move(rec));

@@ -8,18 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/build_payload.h"
+
 namespace tuvo {
-
-inline constexpr int32_t kPackedProgramMark = 130;
-inline constexpr int32_t kPayloadEndRecord = 255;
-
-// Record types of the payload.
-enum TPayloadRecordType : int32_t {
-  xrElampDll = 109,
-  xrModPlugDll = 110,
-  xrEmbeddedFile = 202,
-  xrVariableValue = 203,
-};
 
 struct TPayloadRecord {
   int32_t Type = 0;

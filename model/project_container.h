@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/records.h"
 #include "util/stream.h"
 
 namespace tuvo {
@@ -22,6 +23,7 @@ enum TProjectSection : int16_t {
   psMenus = 132,
   psMenuImages = 133,
   psPlaylists = 135,
+  psMenuExtras = 137,
   psBuildSettings = 136,
   psOldAnimations138 = 138,
   psForms = 139,
@@ -81,5 +83,16 @@ struct TRawSection {
 std::vector<uint8_t> InflateProject(const void* data, int64_t size);
 // One zlib stream of the whole plain content at the default level.
 std::vector<uint8_t> DeflateProject(const std::vector<uint8_t>& content);
+
+// A frame's key colour as stored: three bytes, lowest first (red, green, blue of 0x00BBGGRR).
+void WriteColourBytes(int32_t colour, TStream& stream);
+int32_t ReadColourBytes(TStream& stream);
+
+// One animation record of the animations section, read field by field; both the
+// editor's reader and the player's loader use it. poolIndexes receives, per frame, the
+// stored image-pool index of a picture frame (-1 for other kinds); the caller resolves
+// them once every section is read, so the section order does not matter. Counts and
+// sizes are checked against what is left of the stream (EReadError).
+std::unique_ptr<TTuvoEvent> ReadAnimationRecord(TStream& stream, std::vector<int32_t>& poolIndexes);
 
 }  // namespace tuvo

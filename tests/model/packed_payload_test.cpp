@@ -34,9 +34,9 @@ std::vector<uint8_t> Program(int32_t stubSize = 16) {
   Int32(b, 7);
   b.push_back(0);
   Int32(b, 777);  // not part of the record: the variable's value runs past its count
-  Int32(b, kPayloadEndRecord);
+  Int32(b, kRecordEnd);
   Int32(b, stubSize);
-  Int32(b, kPackedProgramMark);
+  Int32(b, kBuildMark);
   return b;
 }
 
@@ -95,7 +95,7 @@ TEST(PackedPayloadTest, OffsetInsideAnElfStubIsRefused) {
   auto at = [&](int32_t offset) {
     auto f = file;
     Int32(f, offset);
-    Int32(f, kPackedProgramMark);
+    Int32(f, kBuildMark);
     TPackedPayload p;
     return ReadPackedPayload(f.data(), static_cast<int64_t>(f.size()), p) && p.HasProject;
   };

@@ -1,0 +1,71 @@
+#include "model/kpf_editor.h"
+
+#if TUVO_DESIGN_TIME
+
+#include <algorithm>
+#include <utility>
+
+namespace tuvo {
+
+TEditorServices& EditorServices() {
+  static TEditorServices services;
+  return services;
+}
+
+TKPFEditor::TKPFEditor() { NextAnimationId = 1; }
+
+TKPFEditor::~TKPFEditor() = default;
+
+void TKPFEditor::Clear() {
+  TKPF::Clear();
+  VariablesCache.Clear();
+  ScratchStream.Clear();
+  KeptSections.clear();
+}
+
+void TKPFEditor::Notify(uint8_t Code, const CommandParam& Param1, const CommandParam& Param2) {
+  if (OnCommand) OnCommand(this, Code, Param1, Param2);
+}
+
+void TKPFEditor::BeginUpdate() { ++UpdateLock; }
+
+void TKPFEditor::EndUpdate() {
+  if (UpdateLock <= 0) return;
+  if (--UpdateLock == 0) Notify(ecEndUpdate);
+}
+
+TTuvoEvent* TKPFEditor::AnimationById(int32_t Id) const {
+  for (auto it = Animations.rbegin(); it != Animations.rend(); ++it)
+    if ((*it)->Id == Id) return it->get();
+  return nullptr;
+}
+
+void TKPFEditor::SortAnimations() {
+  // Exchange sort, as the stored order of equal names depends on it.
+  const size_t n = Animations.size();
+  for (size_t i = 0; i + 1 < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (Animations[i]->Name.compare(Animations[j]->Name) > 0) std::swap(Animations[i], Animations[j]);
+  if (Current != nullptr) {
+    CurrentIndex = -1;
+    for (size_t i = 0; i < n; ++i)
+      if (Animations[i].get() == Current) CurrentIndex = static_cast<int32_t>(i);
+    if (CurrentIndex < 0) Current = nullptr;
+  }
+}
+
+int32_t TKPFEditor::AddAnimation(std::unique_ptr<TTuvoEvent> Animation) {
+  TTuvoEvent* record = Animation.get();
+  const int32_t before = TKPF::AddAnimation(std::move(Animation));
+  if (UpdateLock == 0) MarkModified();
+  SortAnimations();
+  int32_t index = before;
+  for (size_t i = 0; i < Animations.size(); ++i)
+    if (Animations[i].get() == record) index = static_cast<int32_t>(i);
+  if (UpdateLock == 0) Notify(ecAddAnimation, CommandParam(before), CommandParam(-1));
+  return index;
+}
+
+}  // namespace tuvo
+
+#endif

@@ -1,0 +1,83 @@
+// TKPFEditor: the editor's project object, one per open project. It adds the project
+// file's writer and reader, the change notification and the batch-update lock. The
+// editor's windows are reached through TEditorServices so the model runs without them.
+#pragma once
+
+#if TUVO_DESIGN_TIME
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/edit_commands.h"
+#include "model/kpf.h"
+#include "model/project_container.h"
+
+namespace tuvo {
+
+class TKPFPlugins;
+
+// The editor windows the model uses: the program-wide progress window, the numbered
+// warning dialog and whether a language file is chosen. Unset members do nothing.
+struct TEditorServices {
+  std::function<void(int32_t Max)> ProgressStart;
+  std::function<void(const std::string& Text)> ProgressStep;
+  std::function<void()> ProgressClose;
+  std::function<void(int32_t Number)> ShowWarning;
+  std::function<bool()> LanguageChosen;
+};
+TEditorServices& EditorServices();
+
+class TKPFEditor : public TKPF {
+ public:
+  TKPFEditor();
+  ~TKPFEditor() override;
+
+  void Clear() override;
+  // The project file reader: the stream holds the compressed file.
+  void LoadFromStream(TStream& Stream) override;
+  // Appends, re-sorts by name and notifies ecAddAnimation (silently inside a batch);
+  // returns the record's index after the sort.
+  int32_t AddAnimation(std::unique_ptr<TTuvoEvent> Animation) override;
+  void BeginUpdate() override;
+  // The outermost end of a batch notifies ecEndUpdate.
+  void EndUpdate() override;
+
+  std::function<void(const std::string& FileName, int32_t Size)> OnSoundAdded;
+  CommandNotify OnCommand;
+  // The target settings; their option captions give the number of option bytes written.
+  std::shared_ptr<TKPFPlugins> Plugins;
+  int32_t UpdateLock = 0;
+  TMemoryStream ScratchStream;
+  // The body of the variables section kept ready for the writer; empty = to be rebuilt.
+  TMemoryStream VariablesCache;
+  // Sections read but not yet understood by the model (dialog forms, cursors): kept as
+  // bytes and written back in their place so a save does not drop them.
+  std::vector<TRawSection> KeptSections;
+
+  void Notify(uint8_t Code, const CommandParam& Param1 = CommandParam(), const CommandParam& Param2 = CommandParam());
+  void MarkModified() { SetModified(true); }
+  // Orders the animations by name (ordinal byte comparison); the current one stays current.
+  void SortAnimations();
+  TTuvoEvent* AnimationById(int32_t Id) const;  // last match
+
+  // ---- project file (project_file.cpp) ----
+  // Writes the whole file into Stream (emptied first). False, with an empty Stream and
+  // "Unknown image format" shown, when a frame has a kind the format cannot hold. Any
+  // other error shows "Error in saving file : " + its text, empties Stream and passes on.
+  bool WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t ColourLimit, bool Masks, bool Progress);
+  // The variables section body: compact (Int32 next id, compact count, compact records)
+  // or the full form of the older layout.
+  void WriteVariables(TStream& Stream, bool Compact);
+  // Saves a project file: the old file is copied to ".BAK" first, the new content is
+  // written beside the target and renamed over it only when complete. True on success
+  // (modified flag cleared, ecSaved sent); on failure the message is shown, the target
+  // keeps its old bytes and the modified flag stays.
+  bool SaveToFile(const std::string& FileName);
+};
+
+}  // namespace tuvo
+
+#endif

@@ -1,0 +1,756 @@
+// The project file as the editor writes and reads it: TKPFEditor's WriteProject,
+// WriteVariables, SaveToFile and LoadFromStream.
+#include "model/kpf_editor.h"
+
+#if TUVO_DESIGN_TIME
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "model/target_settings.h"
+#include "util/colors.h"
+#include "util/report.h"
+#include "util/rv_bitmap.h"
+#include "util/stream_io.h"
+
+namespace tuvo {
+namespace {
+
+// Raised inside the writer for a frame kind the format cannot hold.
+struct UnknownFrameKind {};
+
+std::string FileExt(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return name.substr(dot);
+}
+
+std::string UpperText(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string ChangeFileExt(const std::string& name, const std::string& ext) {
+  return name.substr(0, name.size() - FileExt(name).size()) + ext;
+}
+
+// Progress window of one writer or reader run; closed on every way out.
+class TProgress {
+ public:
+  void Start(int32_t max) {
+    if (EditorServices().ProgressStart) EditorServices().ProgressStart(max);
+    open_ = true;
+  }
+  void Step(const std::string& text) {
+    if (open_ && EditorServices().ProgressStep) EditorServices().ProgressStep(text);
+  }
+  void Close() {
+    if (open_ && EditorServices().ProgressClose) EditorServices().ProgressClose();
+    open_ = false;
+  }
+  ~TProgress() { Close(); }
+
+ private:
+  bool open_ = false;
+};
+
+// Any reduction to 2^bits colours serves: each channel keeps its share of the bits.
+void ReduceColours(TRVBitmap& source, int bits, TRVBitmap& out) {
+  const int rb = (bits + 2) / 3, gb = (bits + 1) / 3, bb = bits / 3;
+  auto quantize = [](uint32_t v, int b) -> uint32_t {
+    if (b <= 0) return 0;
+    const uint32_t levels = (1u << b) - 1;
+    const uint32_t q = (v * levels + 127) / 255;
+    return q * 255 / levels;
+  };
+  out.Clear();
+  out.Width = source.Width;
+  out.Height = source.Height;
+  const uint32_t* px = source.Pixels();
+  const size_t n = static_cast<size_t>(source.Width) * source.Height;
+  std::vector<uint32_t> reduced(n);
+  for (size_t i = 0; px != nullptr && i < n; ++i) {
+    const uint32_t p = px[i];
+    reduced[i] = (p & 0xFF000000u) | (quantize((p >> 16) & 0xFF, rb) << 16) | (quantize((p >> 8) & 0xFF, gb) << 8) |
+                 quantize(p & 0xFF, bb);
+  }
+  if (px != nullptr) out.SetPixels(std::move(reduced));
+}
+
+void WriteBlock(const TMemoryStream& block, TStream& s) {
+  const auto size = static_cast<int64_t>(block.Bytes().size());
+  WriteInteger(static_cast<int32_t>(size), s);
+  s.WriteBuffer(block.Memory(), size);
+}
+
+void ReadBlock(TStream& s, TMemoryStream& block) {
+  const int32_t n = ReadInteger(s);
+  if (n < 0 || n > s.Remaining()) throw EReadError();
+  block.SetSize(n);
+  s.ReadBuffer(block.Memory(), n);
+  block.SetPosition(0);
+}
+
+void SkipBlock(TStream& s) {
+  const int32_t n = ReadInteger(s);
+  if (n < 0 || n > s.Remaining()) throw EReadError();
+  s.Seek(n, SeekOrigin::Current);
+}
+
+using TPoolIndex = std::map<const TRVBitmap*, int32_t>;
+
+void WriteAnimationRecord(TTuvoEvent& a, const TPoolIndex& pool, bool masks, TStream& s) {
+  WriteInteger(a.Id, s);
+  WriteShortString(a.Name, s);
+  WriteWord(static_cast<uint16_t>(a.Height), s);
+  WriteWord(static_cast<uint16_t>(a.Width), s);
+  WriteWord(a.Group, s);
+  WriteWord(static_cast<uint16_t>(a.LoopCount), s);
+  WriteByte(a.Alpha, s);
+  WriteShortString(a.StartX, s);
+  WriteShortString(a.StartY, s);
+  WriteByte(a.MovementType, s);
+  if (a.MovementType != 0) {
+    WriteInteger(static_cast<int32_t>(a.MovementData.size()), s);
+    s.WriteBuffer(a.MovementData.data(), static_cast<int64_t>(a.MovementData.size()));
+  }
+  if (a.Cursor == 0) {
+    WriteByte(0, s);
+  } else {
+    WriteByte(1, s);
+    WriteInteger(1, s);
+    WriteByte(a.Cursor, s);
+  }
+  WriteInteger(kEventScriptCount, s);
+  for (int32_t id : a.EventScripts) WriteInteger(id, s);
+  WriteInteger(static_cast<int32_t>(a.Frames.size()), s);
+  for (auto& f : a.Frames) {
+    if (f->Kind != fkPicture && f->Kind != fkURL) throw UnknownFrameKind{};
+    WriteWord(static_cast<uint16_t>(f->Kind), s);
+    if (f->Kind == fkPicture) {
+      WriteWord(static_cast<uint16_t>(f->X), s);
+      WriteWord(static_cast<uint16_t>(f->Y), s);
+      WriteWord(static_cast<uint16_t>(f->Delay), s);
+      const auto it = f->Picture ? pool.find(f->Picture.get()) : pool.end();
+      WriteInteger(it == pool.end() ? -1 : it->second, s);
+      WriteByte(f->Transparent, s);
+      WriteColourBytes(f->TransparentColor, s);
+      WriteWord(static_cast<uint16_t>(f->Delay), s);
+      if (masks && f->Transparent != 0 && f->Picture) {
+        TRVBitmap& pic = *f->Picture;
+        pic.Transparent = true;
+        pic.TransparentColor = ColorToPixel(f->TransparentColor);
+        f->Mask.Clear();
+        TRVRect bounds;
+        TRVPoint first;
+        pic.WriteOpaqueRuns(&f->Mask, bounds, first, false);
+        WriteBlock(f->Mask, s);
+      } else {
+        WriteInteger(0, s);
+      }
+    } else {
+      WriteString(f->URL, s);
+    }
+    WriteCompactInt(static_cast<int32_t>(f->Sounds.size()), s);
+    for (const auto& ref : f->Sounds) {
+      WriteInteger(ref->Index, s);
+      WriteByte(ref->Mode, s);
+    }
+    WriteInteger(f->ScriptId, s);
+  }
+}
+
+const TRawSection* FindKept(const std::vector<TRawSection>& kept, int16_t tag) {
+  for (const auto& k : kept)
+    if (k.Tag == tag) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+void TKPFEditor::WriteVariables(TStream& Stream, bool Compact) {
+  tuvo::WriteVariables(Stream, NextVariableId, Variables, Compact);
+}
+
+bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t ColourLimit, bool Masks,
+                              bool Progress) {
+  TProgress progress;
+  try {
+    BeforeSave();
+    Stream.SetSize(0);
+    Stream.SetPosition(0);
+    // A picture frame whose picture left the pool gets it back, so every frame has an index.
+    TPoolIndex pool;
+    for (size_t i = 0; i < ImagePool.size(); ++i) pool.emplace(ImagePool[i].get(), static_cast<int32_t>(i));
+    for (auto& a : Animations)
+      for (auto& f : a->Frames) {
+        if (f->Kind != fkPicture) continue;
+        if (!f->Picture) f->Picture = std::make_shared<TRVBitmap>();
+        if (!pool.count(f->Picture.get())) {
+          f->Picture->RefCount = 1;
+          pool.emplace(f->Picture.get(), static_cast<int32_t>(ImagePool.size()));
+          ImagePool.push_back(f->Picture);
+        }
+      }
+
+    TMemoryStream content;
+    TSectionWriter section(content);
+    WriteString(kProjectMagic, content);
+
+    if (!Scripts.empty()) {
+      section.Begin(psScripts);
+      WriteInteger(NextScriptId, content);
+      WriteInteger(static_cast<int32_t>(Scripts.size()), content);
+      for (const auto& script : Scripts) script->SaveToStream(content);
+      section.End();
+    }
+    if (!ImagePool.empty()) {
+      section.Begin(psImagePool);
+      WriteCompactInt(static_cast<int32_t>(ImagePool.size()), content);
+      for (const auto& picture : ImagePool) {
+        if (ColourLimit == 255 || ColourLimit < 3 || ColourLimit > 8) {
+          picture->SaveToStream(content);
+        } else {
+          TRVBitmap reduced;
+          ReduceColours(*picture, ColourLimit, reduced);
+          reduced.SaveToStream(content);
+        }
+      }
+      section.End();
+    }
+    if (!Animations.empty()) {
+      section.Begin(psAnimations);
+      const auto n = static_cast<int32_t>(Animations.size());
+      WriteCompactInt(n, content);
+      if (Progress) progress.Start(n);
+      for (int32_t i = 0; i < n; ++i) {
+        TTuvoEvent& a = *Animations[static_cast<size_t>(i)];
+        if (Progress) {
+          const std::string pos = std::to_string(i + 1) + " of " + std::to_string(n);
+          progress.Step("Saving animation " + pos + " - " + a.Name + " (Event " + pos + ")");
+        }
+        if (Cached && a.Cache.Size() > 0) {
+          content.WriteBuffer(a.Cache.Memory(), a.Cache.Size());
+          continue;
+        }
+        const int64_t start = content.Position();
+        WriteAnimationRecord(a, pool, Masks, content);
+        if (Cached) {
+          a.Cache.SetSize(0);
+          a.Cache.SetPosition(0);
+          a.Cache.WriteBuffer(content.Memory() + start, content.Position() - start);
+        }
+      }
+      WriteInteger(0, content);
+      section.End();
+      progress.Close();
+    }
+    if (!Sounds.empty()) {
+      section.Begin(psSounds);
+      WriteInteger(static_cast<int32_t>(Sounds.size()), content);
+      for (const auto& sound : Sounds) {
+        WriteWord(static_cast<uint16_t>(sound->Kind), content);
+        WriteString(sound->FileName, content);
+        WriteInteger(static_cast<int32_t>(sound->Data.size()), content);
+        content.WriteBuffer(sound->Data.data(), static_cast<int64_t>(sound->Data.size()));
+      }
+      section.End();
+    }
+    if (!Playlists.empty()) {
+      section.Begin(psPlaylists);
+      WriteInteger(static_cast<int32_t>(Playlists.size()), content);
+      for (const auto& list : Playlists) {
+        WriteString(list->Name, content);
+        WriteString(list->Description, content);
+        WriteByte(list->PlayRandom, content);
+        WriteWord(static_cast<uint16_t>(list->Reserved), content);
+        WriteStrings(list->Entries, content);
+        WriteInteger(0, content);
+      }
+      section.End();
+    }
+    const int32_t optionCount = Plugins ? static_cast<int32_t>(Plugins->SettingListData.size()) : 0;
+    if (optionCount > 0) {
+      section.Begin(psOptions);
+      if (OptionList != nullptr) {
+        WriteInteger(OptionList->Count(), content);
+        for (int i = 0; i < OptionList->Count(); ++i) WriteByte(OptionList->Checked(i) ? 1 : 0, content);
+      } else if (Options.Size() > 0) {
+        WriteInteger(static_cast<int32_t>(Options.Size()), content);
+        content.WriteBuffer(Options.Memory(), Options.Size());
+      } else {
+        WriteInteger(optionCount, content);
+        for (int32_t i = 0; i < optionCount; ++i)
+          WriteByte(i == poDragging || i == poTrayIcon ? 1 : 0, content);
+      }
+      section.End();
+    }
+    if (!Menus.empty()) {
+      const auto n = static_cast<int32_t>(Menus.size());
+      section.Begin(psMenus);
+      WriteInteger(n, content);
+      for (const auto& m : Menus) {
+        WriteString(m->Name, content);
+        WriteInteger(0, content);
+      }
+      section.End();
+      section.Begin(psMenuImages);
+      WriteInteger(n, content);
+      for (const auto& m : Menus) {
+        WriteString(m->Parent, content);
+        WriteBlock(m->Picture, content);
+        WriteInteger(0, content);
+      }
+      section.End();
+      section.Begin(psMenuExtras);
+      WriteInteger(n, content);
+      for (const auto& m : Menus) {
+        WriteInteger(m->Flags, content);
+        WriteInteger(m->TransparentColor, content);
+        WriteInteger(m->ScriptId, content);
+      }
+      section.End();
+    }
+    if (const TRawSection* forms = FindKept(KeptSections, psForms))
+      section.Write(psForms, forms->Body.data(), static_cast<int64_t>(forms->Body.size()));
+    if (VariablesCache.Size() == 0) {
+      WriteVariables(VariablesCache, true);
+    }
+    section.Write(psVariables, VariablesCache.Memory(), VariablesCache.Size());
+    if (const TRawSection* cursors = FindKept(KeptSections, psCursors))
+      section.Write(psCursors, cursors->Body.data(), static_cast<int64_t>(cursors->Body.size()));
+    if (Full) {
+      section.Begin(psBuildSettings);
+      WriteString(BuildTitle, content);
+      WriteString(BuildDescription, content);
+      WriteInteger(BuildIconKeyColour, content);
+      if (BuildIcon)
+        WriteBlock(*BuildIcon, content);
+      else
+        WriteInteger(0, content);
+      section.End();
+      section.Begin(psBuildFiles);
+      WriteInteger(BuildOptions, content);
+      WriteInteger(BuildVersion, content);
+      WriteStrings(BuildFiles, content);
+      section.End();
+      section.Begin(psInstaller);
+      for (const std::string* s : {&AppName, &Publisher, &PublisherWebSite, &ProgramGroup, &LicenseFile, &SetupFile})
+        WriteString(*s, content);
+      WriteWord(static_cast<uint16_t>(InstallerLanguage), content);
+      WriteStrings(AdditionalFiles, content);
+      WriteInteger(InstallerOptions, content);
+      section.End();
+      section.Begin(psProjectIds);
+      WriteInteger(NextAnimationId, content);
+      if (ProjectGuid.empty()) ProjectGuid = QUuid::createUuid().toString().toUpper().toStdString();
+      WriteShortString(ProjectGuid, content);
+      WriteShortString(SecondId, content);
+      WriteByte(0, content);
+      section.End();
+    }
+    if (EditorServices().LanguageChosen && EditorServices().LanguageChosen()) {
+      section.Begin(psMenuCaptions);
+      WriteInteger(8, content);
+      for (const char* caption : kStandardMenuCaptions) WriteString(Translate ? Translate(caption) : caption, content);
+      section.End();
+    }
+    section.Begin(psEnd);
+    section.End();
+
+    const std::vector<uint8_t> packed = DeflateProject(content.Bytes());
+    Stream.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+    return true;
+  } catch (const UnknownFrameKind&) {
+    progress.Close();
+    ReportError("Unknown image format");
+    Stream.SetSize(0);
+    return false;
+  } catch (const std::exception& e) {
+    progress.Close();
+    ReportError(std::string("Error in saving file : ") + e.what());
+    Stream.SetSize(0);
+    throw;
+  }
+}
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Writes bytes to a new file in the target's folder and renames it over the target only
+// once every byte is on disk, so the target is always either its old or its new content.
+void ReplaceFile(const std::string& fileName, const void* data, int64_t size) {
+  std::string temp = fileName + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw EFCreateError(fileName);
+  bool ok = true;
+  std::string why;
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (int64_t done = 0; ok && done < size;) {
+    const ssize_t n = ::write(fd, p + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false, why = ErrnoText();
+    else done += n;
+  }
+  struct stat st {};
+  mode_t mode = 0644;
+  if (::stat(fileName.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (ok && ::fchmod(fd, mode) != 0) ok = false, why = ErrnoText();
+  if (ok && ::fsync(fd) != 0) ok = false, why = ErrnoText();
+  if (::close(fd) != 0 && ok) ok = false, why = ErrnoText();
+  if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) ok = false, why = ErrnoText();
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\". " + why);
+  }
+}
+
+}  // namespace
+
+bool TKPFEditor::SaveToFile(const std::string& FileName) {
+  const std::string ext = UpperText(FileExt(FileName));
+  TMemoryStream content;
+  try {
+    struct stat st {};
+    if (::stat(FileName.c_str(), &st) == 0) {
+      TMemoryStream old;
+      old.LoadFromFile(FileName);
+      ReplaceFile(ChangeFileExt(FileName, ".BAK"), old.Memory(), old.Size());
+    }
+  } catch (const std::exception& e) {
+    ReportError(std::string("Error in saving file : ") + e.what());
+    return false;
+  }
+  try {
+    if (!WriteProject(content, ext == ".TMP", ext == ".KPF", 255, true, true) || content.Size() == 0) return false;
+  } catch (const std::exception&) {
+    return false;  // the writer has shown its message
+  }
+  try {
+    ReplaceFile(FileName, content.Memory(), content.Size());
+  } catch (const std::exception& e) {
+    ReportError(std::string("Error in saving file : ") + e.what());
+    return false;
+  }
+  SetModified(false);
+  Notify(ecSaved, CommandParam(-1), CommandParam(-1));
+  return true;
+}
+
+// ---- reader ----
+
+namespace {
+
+// Lines of the old set-start-position action become the start-position action with two
+// expressions: centred when the old line's first value byte is 1, else random.
+constexpr int32_t kOldStartPositionAction = 109;
+constexpr int32_t kStartPositionAction = 222;
+
+void ConvertOldStartPositionLines(TTuvoScriptList& scripts) {
+  for (auto& script : scripts)
+    for (auto& line : script->Lines) {
+      if (line->ActionId != kOldStartPositionAction) continue;
+      const bool centred = line->Params.size() > 4 && line->Params[4] == 1;
+      TMemoryStream p;
+      WriteInteger(16, p);
+      WriteString(centred ? "(<%SCREEN_WIDTH%>-<%CURRENT_WIDTH%>) div 2" : "<%RANDOM_SCREEN_WIDTH%>", p);
+      WriteInteger(16, p);
+      WriteString(centred ? "(<%SCREEN_HEIGHT%>-<%CURRENT_HEIGHT%>) div 2" : "<%RANDOM_SCREEN_HEIGHT%>", p);
+      line->ActionId = kStartPositionAction;
+      line->Params = p.TakeBytes();
+      line->Strings.clear();
+      line->Ints.clear();
+      line->Kinds.clear();
+    }
+}
+
+struct TReadState {
+  bool oldFile = false;
+  bool unknownTag = false;
+  // Per animation read, per frame: the stored pool index (resolved after the sections).
+  std::vector<std::pair<TTuvoEvent*, std::vector<int32_t>>> poolRefs;
+};
+
+}  // namespace
+
+void TKPFEditor::LoadFromStream(TStream& Stream) {
+  BeginUpdate();
+  Clear();
+  TProgress progress;
+  TReadState state;
+  try {
+    std::vector<uint8_t> input(static_cast<size_t>(std::max<int64_t>(Stream.Size(), 0)));
+    Stream.SetPosition(0);
+    Stream.ReadBuffer(input.data(), static_cast<int64_t>(input.size()));
+    const std::vector<uint8_t> bytes = InflateProject(input.data(), static_cast<int64_t>(input.size()));
+    input = {};
+    TReadOnlyMemoryStream content(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const std::string magic = ReadString(content);
+    bool known = magic == kProjectMagic;
+    if (magic == kOldProjectMagic) {
+      ReadString(content);
+      NextAnimationId = 512;
+      state.oldFile = true;
+      known = true;
+    }
+    if (known) {
+      for (;;) {
+        const TSectionHeader h = ReadSectionHeader(content);
+        if (h.Tag == psEnd) break;
+        // A body is read inside its own length, so a damaged body cannot take the next.
+        TReadOnlyMemoryStream s(bytes.data() + h.BodyStart, h.Length);
+        content.SetPosition(h.BodyEnd());
+        switch (h.Tag) {
+          case psAnimations: {
+            const int32_t n = ReadCompactCount(s, 4 + 1);
+            progress.Start(n);
+            for (int32_t i = 0; i < n; ++i) {
+              progress.Step("Loading images " + std::to_string(i + 1) + " of " + std::to_string(n));
+              std::vector<int32_t> pool;
+              auto a = ReadAnimationRecord(s, pool);
+              bool taken = false;
+              for (const auto& other : Animations) taken = taken || other->Id == a->Id;
+              if (taken) {
+                int32_t id = NextAnimationId;
+                for (bool used = true; used;) {
+                  used = false;
+                  for (const auto& other : Animations) used = used || other->Id == id;
+                  if (used) ++id;
+                }
+                a->Id = id;
+                NextAnimationId = id + 1;
+              }
+              state.poolRefs.emplace_back(a.get(), std::move(pool));
+              AddAnimation(std::move(a));
+            }
+            progress.Close();
+            ReadInteger(s);
+            break;
+          }
+          case psSounds: {
+            const int32_t n = ReadCheckedCount(s, 2 + 1 + 4);
+            for (int32_t i = 0; i < n; ++i) {
+              auto sound = NewTuvoSound();
+              sound->Kind = static_cast<int16_t>(ReadWord(s));
+              sound->FileName = ReadString(s);
+              const int32_t size = ReadInteger(s);
+              if (size < 0 || size > s.Remaining()) throw EReadError();
+              sound->Data.resize(static_cast<size_t>(size));
+              s.ReadBuffer(sound->Data.data(), size);
+              sound->Size = size;
+              const std::string name = sound->FileName;
+              Sounds.push_back(std::move(sound));
+              if (OnSoundAdded) OnSoundAdded(name, size);
+            }
+            break;
+          }
+          case psOptions: {
+            const int32_t n = ReadCheckedCount(s, 1);
+            Options.Clear();
+            Options.SetSize(n);
+            s.ReadBuffer(Options.Memory(), n);
+            Options.SetPosition(0);
+            break;
+          }
+          case psMenus: {
+            const int32_t n = ReadCheckedCount(s, 1 + 4);
+            for (int32_t i = 0; i < n; ++i) {
+              auto menu = NewTuvoMenu();
+              menu->Name = ReadString(s);
+              ReadActionList(menu->OldActions, s);
+              if (!menu->OldActions.empty()) {
+                // Older files kept a menu item's actions with the item: they become its script.
+                auto script = std::make_unique<TTuvoScript>();
+                script->Id = NextScriptId++;
+                script->Name = "Script_" + std::to_string(script->Id);
+                script->Description = "Script that executed when user click on popup menu `" + menu->Name + "`";
+                CopyActionList(menu->OldActions, script->Lines);
+                menu->ScriptId = script->Id;
+                Scripts.push_back(std::move(script));
+              }
+              Menus.push_back(std::move(menu));
+            }
+            break;
+          }
+          case psMenuImages:
+          case psMenuExtras: {
+            const int32_t n = ReadInteger(s);
+            if (n < 1 || n != static_cast<int32_t>(Menus.size())) break;
+            for (int32_t i = 0; i < n; ++i) {
+              TTuvoMenu& m = *Menus[static_cast<size_t>(i)];
+              if (h.Tag == psMenuImages) {
+                m.Parent = ReadString(s);
+                ReadBlock(s, m.Picture);
+                SkipBlock(s);
+              } else {
+                m.Flags = ReadInteger(s);
+                m.TransparentColor = ReadInteger(s);
+                m.ScriptId = ReadInteger(s);
+              }
+            }
+            break;
+          }
+          case psPlaylists: {
+            const int32_t n = ReadCheckedCount(s, 2 + 1 + 2 + 4 + 4);
+            for (int32_t i = 0; i < n; ++i) {
+              auto list = NewPlayList();
+              list->Name = ReadString(s);
+              list->Description = ReadString(s);
+              list->PlayRandom = ReadByte(s);
+              list->Reserved = static_cast<int16_t>(ReadWord(s));
+              ReadStrings(list->Entries, s);
+              ReadInteger(s);
+              Playlists.push_back(std::move(list));
+            }
+            break;
+          }
+          case psBuildSettings: {
+            BuildTitle = ReadString(s);
+            BuildDescription = ReadString(s);
+            BuildIconKeyColour = ReadInteger(s);
+            auto icon = std::make_unique<TMemoryStream>();
+            ReadBlock(s, *icon);
+            BuildIcon = icon->Size() > 0 ? std::move(icon) : nullptr;
+            break;
+          }
+          case psBuildFiles:
+            BuildOptions = ReadInteger(s);
+            BuildVersion = ReadInteger(s);
+            ReadStrings(BuildFiles, s);
+            break;
+          case psInstaller:
+            for (std::string* t : {&AppName, &Publisher, &PublisherWebSite, &ProgramGroup, &LicenseFile, &SetupFile})
+              *t = ReadString(s);
+            InstallerLanguage = static_cast<int16_t>(ReadWord(s));
+            ReadStrings(AdditionalFiles, s);
+            InstallerOptions = ReadInteger(s);
+            break;
+          case psProjectIds:
+            NextAnimationId = ReadInteger(s);
+            ProjectGuid = ReadShortString(s);
+            SecondId = ReadShortString(s);
+            if (ReadByte(s) != 0) SkipBlock(s);
+            if (ProjectGuid.empty()) ProjectGuid = QUuid::createUuid().toString().toUpper().toStdString();
+            break;
+          case psForms:
+          case psCursors:
+            KeptSections.push_back(TRawSection{h.Tag, std::vector<uint8_t>(bytes.begin() + h.BodyStart,
+                                                                            bytes.begin() + h.BodyEnd())});
+            break;
+          case psScripts: {
+            NextScriptId = ReadInteger(s);
+            const int32_t n = ReadCheckedCount(s, 4 + 1 + 1 + 4 + 4 + 4 + 4);
+            for (int32_t i = 0; i < n; ++i) {
+              auto script = std::make_unique<TTuvoScript>();
+              script->LoadFromStream(s);
+              Scripts.push_back(std::move(script));
+            }
+            break;
+          }
+          case psMenuCaptions: {
+            const int32_t n = ReadCheckedCount(s, 1);
+            MenuCaptions.clear();
+            for (int32_t i = 0; i < n; ++i) MenuCaptions.push_back(ReadString(s));
+            break;
+          }
+          case psOldVariables:
+          case psVariables: {
+            const bool compact = h.Tag == psVariables;
+            NextVariableId = ReadInteger(s);
+            const int32_t n = compact ? ReadCompactCount(s, 4 + 1 + 1 + 1) : ReadCheckedCount(s, 4 + 1 + 1 + 1 + 4 + 1 + 4);
+            for (int32_t i = 0; i < n; ++i) {
+              auto v = std::make_unique<TTuvoVariable>();
+              v->SetHandlers(VariableHandlers);
+              v->LoadFromStream(s, compact);
+              Variables.push_back(std::move(v));
+            }
+            break;
+          }
+          case psImagePool: {
+            const int32_t n = ReadCompactCount(s, 4 + 4 + 1);
+            for (int32_t i = 0; i < n; ++i) {
+              auto picture = std::make_shared<TRVBitmap>();
+              picture->LoadFromStream(s);
+              picture->RefCount = 0;
+              ImagePool.push_back(std::move(picture));
+            }
+            break;
+          }
+          default:
+            state.unknownTag = true;
+            break;
+        }
+      }
+    }
+
+    // Frames take their pool pictures once every section is in.
+    for (auto& [animation, pool] : state.poolRefs) {
+      for (size_t i = 0; i < animation->Frames.size() && i < pool.size(); ++i) {
+        TTuvoFrame& f = *animation->Frames[i];
+        if (f.Kind != fkPicture) continue;
+        const int32_t index = pool[i];
+        if (index < 0 || index >= static_cast<int32_t>(ImagePool.size()))
+          throw EReadError("List index out of bounds (" + std::to_string(index) + ")");
+        f.Picture = ImagePool[static_cast<size_t>(index)];
+        f.Picture->RefCount = static_cast<int16_t>(f.Picture->RefCount + 1);
+        f.Picture->Transparent = f.Transparent != 0;
+        f.Picture->TransparentColor = ColorToPixel(f.TransparentColor);
+      }
+    }
+    state.poolRefs.clear();
+
+    // Sound references: by name (old layouts), else by index; unresolved ones go.
+    for (auto& a : Animations)
+      for (auto& f : a->Frames) {
+        for (auto& ref : f->Sounds) {
+          if (!ref->FileName.empty()) {
+            ref->Index = -1;
+            for (size_t k = 0; k < Sounds.size(); ++k)
+              if (SameText(Sounds[k]->FileName, ref->FileName)) ref->Index = static_cast<int32_t>(k);
+          } else if (ref->Index >= static_cast<int32_t>(Sounds.size())) {
+            ref->Index = -1;
+          }
+        }
+        std::erase_if(f->Sounds, [](const std::unique_ptr<TTuvoSound>& r) { return r->Index < 0; });
+      }
+
+    ConvertOldStartPositionLines(Scripts);
+
+    if (state.unknownTag && EditorServices().ShowWarning) EditorServices().ShowWarning(1);
+    Current = nullptr;
+    CurrentIndex = -1;
+    SetModified(false);
+    AddSystemVariables();
+  } catch (const std::exception& e) {
+    progress.Close();
+    // A picture frame whose pool index was never resolved must not stay without its picture.
+    for (auto& [animation, pool] : state.poolRefs)
+      std::erase_if(animation->Frames, [](const std::unique_ptr<TTuvoFrame>& f) {
+        return f->Kind == fkPicture && !f->Picture;
+      });
+    ReportError(std::string("Error decoding file : ") + e.what());
+  }
+  SortAnimations();
+  EndUpdate();
+  Notify(ecProjectLoaded, CommandParam(-1), CommandParam(-1));
+}
+
+}  // namespace tuvo
+
+#endif
