@@ -96,7 +96,7 @@ bool ReadPackedPayload(const uint8_t* file, int64_t size, TPackedPayload& out) {
   out.HasTexts = true;
   for (;;) {
     TPayloadRecord rec;
-    if (!r.Int32(rec.Type) || rec.Type == kRecordEnd) break;
+    if (!r.Int32(rec.Type) || rec.Type == kBuildRecordEnd) break;
     if (!r.Int32(rec.Size) || !r.Bytes(rec.Size, rec.Data)) break;
     if (rec.Type == xrEmbeddedFile && !r.ZString(rec.Name)) break;
     out.Records.push_back(std::move(rec));

@@ -12,6 +12,14 @@
 
 namespace tuvo {
 
+// Record types of the payload that the player handles.
+enum TPayloadRecordType : int32_t {
+  xrElampDll = 109,
+  xrModPlugDll = 110,
+  xrEmbeddedFile = kBuildEmbeddedFileRecord,
+  xrVariableValue = 203,
+};
+
 struct TPayloadRecord {
   int32_t Type = 0;
   const uint8_t* Data = nullptr;  // points into the file's bytes

@@ -34,7 +34,7 @@ std::vector<uint8_t> Program(int32_t stubSize = 16) {
   Int32(b, 7);
   b.push_back(0);
   Int32(b, 777);  // not part of the record: the variable's value runs past its count
-  Int32(b, kRecordEnd);
+  Int32(b, kBuildRecordEnd);
   Int32(b, stubSize);
   Int32(b, kBuildMark);
   return b;
