@@ -46,6 +46,20 @@ bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream) {
   if (!parts.Project || parts.Project->empty()) return false;
   const int64_t start = stream.Position();
   try {
+    // One allocation for the whole payload: growing by doubling would hold the
+    // project's bytes up to three times for a moment.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+      uintmax_t total = 4 + parts.Project->size() + parts.Version.size() + parts.Description.size() +
+                        parts.Title.size() + 3 + 4 + 12;
+      for (const std::string& file : parts.BuildFiles) {
+        std::error_code ec;
+        std::string path = file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size <= static_cast<uintmax_t>(INT32_MAX)) total += 8 + file.size() + 1 + size;
+      }
+      memory->Bytes().reserve(static_cast<size_t>(start) + static_cast<size_t>(total));
+    }
     WriteInteger(static_cast<int32_t>(parts.Project->size()), stream);
     stream.WriteBuffer(parts.Project->data(), static_cast<int64_t>(parts.Project->size()));
     WriteString(parts.Version, stream);
