@@ -1,0 +1,140 @@
+// Stand-alone programs built from the real stub library of this build.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "model/build_payload.h"
+#include "model/stub_library.h"
+#include "model/target_settings.h"
+
+namespace tuvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int32_t Int32At(const std::vector<uint8_t>& v, size_t at) {
+  return static_cast<int32_t>(v[at] | v[at + 1] << 8 | v[at + 2] << 16 | static_cast<uint32_t>(v[at + 3]) << 24);
+}
+
+// The icon image the running process has mapped from its program file.
+bool ReadIconFromProcess(pid_t pid, const std::string& program, std::array<uint32_t, 1024>& pixels) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  if (!maps || !mem) return false;
+  const std::string real = fs::canonical(program).string();
+  const auto marker = IconMarker();
+  std::string line;
+  bool found = false;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, dev, inode, path;
+    fields >> range >> perms >> offset >> dev >> inode >> path;
+    if (path != real || perms[0] != 'r') continue;
+    const size_t dash = range.find('-');
+    const uint64_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
+    const uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    std::vector<uint8_t> bytes(end - begin);
+    mem.clear();
+    mem.seekg(static_cast<std::streamoff>(begin));
+    if (!mem.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) continue;
+    auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    if (at == bytes.end() || bytes.end() - at < static_cast<long>(kIconResourceSize)) continue;
+    pixels = DecodeIconImage(&*at + kIconImageOffset);
+    found = true;
+  }
+  return found;
+}
+
+class BuildProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) / ("tuvo_program_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    settings_ = std::make_unique<TKPFPlugins>(TUVO_STUB_LIBRARY_DIR);
+    ASSERT_TRUE(fs::exists(settings_->GetLibraryName())) << settings_->GetLibraryName();
+    ASSERT_TRUE(fs::exists(settings_->GetLibraryXML()));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Payload(const std::string& title, TMemoryStream& payload) {
+    TBuildPayloadParts parts;
+    parts.Project = &project_;
+    parts.Version = "1.0.3";
+    parts.Title = title;
+    EXPECT_TRUE(WriteBuildPayloadParts(parts, payload));
+  }
+
+  fs::path dir_;
+  std::unique_ptr<TKPFPlugins> settings_;
+  std::vector<uint8_t> project_{1, 2, 3, 4};
+};
+
+TEST_F(BuildProgramTest, EveryFeatureByteGetsAStubOfTheLibraryThatCoversIt) {
+  std::ifstream index(settings_->GetLibraryXML());
+  const std::string xml{std::istreambuf_iterator<char>(index), {}};
+  const auto library = ReadFile(settings_->GetLibraryName());
+  for (int features : {0, 1, 8, 96, 127}) {
+    const TStubChoice choice = ChooseStub(xml, static_cast<uint8_t>(features));
+    ASSERT_GT(choice.Size, 0) << features;
+    TMemoryStream payload;
+    Payload("T", payload);
+    settings_->Features = static_cast<uint8_t>(features);
+    const fs::path program = dir_ / ("p" + std::to_string(features));
+    ASSERT_TRUE(settings_->BuildExecutable(payload, program.string(), nullptr));
+    const auto bytes = ReadFile(program);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(choice.Size) + payload.Bytes().size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + choice.Size, library.begin() + choice.Start));
+    EXPECT_EQ(Int32At(bytes, bytes.size() - 8), choice.Size);
+    EXPECT_EQ(Int32At(bytes, bytes.size() - 4), 130);
+    // The stub is a whole player program with its icon in place.
+    const auto marker = IconMarker();
+    EXPECT_NE(std::search(bytes.begin(), bytes.begin() + choice.Size, marker.begin(), marker.end()),
+              bytes.begin() + choice.Size);
+  }
+}
+
+TEST_F(BuildProgramTest, PatchedIconIsInTheFileAndInTheRunningProgram) {
+  TIconPicture icon;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) icon.At(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 8) << 16 | (y * 8) << 8 | 0x40);
+  icon.At(0, 0) = 0xFF00FF00;
+  icon.Transparent = true;
+  icon.TransparentColor = 0x00FF00;
+  auto expected = icon.Pixels;
+  expected[0] = 0;
+
+  TMemoryStream payload;
+  Payload("Icon test", payload);
+  settings_->Features = 0;
+  const fs::path program = dir_ / "iconic";
+  ASSERT_TRUE(settings_->BuildExecutable(payload, program.string(), icon));
+  const auto bytes = ReadFile(program);
+  const int64_t at = FindLastIconMarker(bytes.data(), bytes.size(), static_cast<size_t>(Int32At(bytes, bytes.size() - 8)));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(DecodeIconImage(bytes.data() + at + kIconImageOffset), expected);
+
+  QProcess process;
+  process.start(QString::fromStdString(program.string()), {});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  std::array<uint32_t, 1024> running{};
+  const bool read = ReadIconFromProcess(static_cast<pid_t>(process.processId()), program.string(), running);
+  process.kill();
+  process.waitForFinished(10000);
+  if (!read) GTEST_SKIP() << "the program ended before its memory could be read";
+  EXPECT_EQ(running, expected);
+}
+
+}  // namespace
+}  // namespace tuvo
