@@ -5,6 +5,7 @@
 
 #include "platform/desktop.h"
 #include "util/report.h"
+#include "util/settings.h"
 
 namespace tuvo {
 
@@ -111,7 +112,9 @@ void TKPF::Clear() {
     ProgramGroup = "Deskling";
     InstallerLanguage = 0;
     LicenseFile.clear();
-    SetupFile = (EditorFolder ? EditorFolder() : std::string(".")) + "/Installer/Setup.exe";
+    std::string folder = EditorFolder ? EditorFolder() : GetProgramFolder();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    SetupFile = folder + "/Installer/Setup.exe";
     InstallerOptions = 0;
     BuildFiles.clear();
     AdditionalFiles.clear();
@@ -275,6 +278,17 @@ bool TKPF::OptionEnabled(int Index) const {
   if (Index < 0) return false;
   if (static_cast<size_t>(Index) < Options.Bytes().size()) return Options.Bytes()[static_cast<size_t>(Index)] == 1;
   return Index == poDragging || Index == poTrayIcon || Index == poNoDesktopRepaint;
+}
+
+void TKPF::AddURLFrame(const std::string& URL) {
+  TTuvoEvent* animation = CurrentAnimation();
+  if (!animation) return;
+  auto frame = NewTuvoFrame();
+  frame->Kind = fkURL;
+  frame->URL = URL;
+  frame->Picture = NewURLPicture();
+  animation->Frames.push_back(std::move(frame));
+  SetModified(true);
 }
 
 void TKPF::LoadFromFile(const std::string& FileName) {

@@ -232,6 +232,8 @@ class TKPF {
   void RebuildMenus();
   void MenusChanged() { RebuildMenus(); }
   bool OptionEnabled(int Index) const;
+  // Appends a URL frame with its own picture to the current animation (none: nothing).
+  void AddURLFrame(const std::string& URL);
   // Reads the whole file and loads it; on any error shows "Error decoding file"
   // and passes the error on.
   void LoadFromFile(const std::string& FileName);
@@ -244,7 +246,8 @@ class TKPF {
   static std::function<bool(const std::string& Question)> ConfirmDeleteSound;
   // Translation of editor texts built at run time (identity until the editor sets it).
   static std::function<std::string(const std::string&)> Translate;
-  // The editor's folder, for the installer's default setup file.
+  // The editor's folder, for the installer's default setup file (the program's
+  // folder when not set).
   static std::function<std::string()> EditorFolder;
   void DeleteSound(int32_t Index);
 #else

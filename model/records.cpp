@@ -1,5 +1,6 @@
 #include "model/records.h"
 
+#include <QImage>
 #include <algorithm>
 
 #include "util/rv_bitmap.h"
@@ -116,6 +117,28 @@ void CopyFrameProperties(const TTuvoFrame& source, TTuvoFrame& dest) {
   dest.Delay = source.Delay;
   dest.URL = source.URL;
   dest.ScriptId = source.ScriptId;
+}
+
+TRVBitmapPtr NewURLPicture() {
+  // A small page with a blue frame and three text lines, one underlined like a link.
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(0xFFFFFFFF);
+  const QRgb blue = 0xFF0033CC;
+  for (int i = 0; i < 32; ++i) {
+    image.setPixel(i, 0, blue);
+    image.setPixel(i, 31, blue);
+    image.setPixel(0, i, blue);
+    image.setPixel(31, i, blue);
+  }
+  for (int x = 5; x < 27; ++x) {
+    image.setPixel(x, 9, 0xFF808080);
+    image.setPixel(x, 15, blue);
+    image.setPixel(x, 17, blue);
+    image.setPixel(x, 23, 0xFF808080);
+  }
+  auto picture = std::make_shared<TRVBitmap>();
+  picture->Assign(image);
+  return picture;
 }
 
 void AssignFrame(const TTuvoFrame& source, TTuvoFrame& dest) {

@@ -193,6 +193,8 @@ void DisposeTuvoFrame(std::unique_ptr<TTuvoFrame>& frame);
 void DisposeTuvoEvent(std::unique_ptr<TTuvoEvent>& event);
 // Kind, X, Y, Transparent, TransparentColor, Delay, URL and ScriptId.
 void CopyFrameProperties(const TTuvoFrame& source, TTuvoFrame& dest);
+// A new copy of the picture that stands for a URL frame (the program's "URL" bitmap).
+TRVBitmapPtr NewURLPicture();
 // Dest gives up its picture (its RefCount drops) and shares source's (raised).
 void AssignFrame(const TTuvoFrame& source, TTuvoFrame& dest);
 

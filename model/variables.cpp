@@ -123,12 +123,6 @@ bool TaskbarRect(platform::Rect& rect) {
   return true;
 }
 
-bool IsCandidate(const platform::DesktopWindow& w) {
-  if (!w.visible || w.minimized) return false;
-  if (w.title.substr(0, 255) == kCharacterCaption) return false;
-  const platform::Rect& r = w.frame;
-  return static_cast<int64_t>(r.right) + r.bottom - r.left - r.top > 0;
-}
 
 // The window list is walked at most once per tick of the desktop's clock, so a
 // script reading the four active-window values in a row walks it once.
@@ -155,24 +149,37 @@ void ActiveWindow(uint64_t& id, platform::Rect& rect) {
   }
   id = 0;
   rect = {};
+  bool found = false;
   std::vector<platform::DesktopWindow> windows = desktop.TopLevelWindows();
   uint64_t active = desktop.ActiveWindow();
   size_t start = 0;
   for (size_t i = 0; i < windows.size(); ++i)
     if (windows[i].id == active) start = i;
-  for (size_t i = start; i < windows.size(); ++i) {
-    if (IsCandidate(windows[i])) {
+  for (size_t i = start; i < windows.size() && !found; ++i) {
+    if (IsCandidateWindow(windows[i])) {
+      found = true;
       id = windows[i].id;
       rect = windows[i].frame;
-      break;
     }
   }
-  if (id != 0 && rect.left == -32000) id = 0;
-  if (id != 0 && rect.top <= 0) {
+  if (!found) {
+    // No window qualifies: a panel along the whole screen width stands in for the
+    // taskbar, so a character can still sit on it. It has no window id to give.
+    platform::Rect panel;
+    if (TaskbarRect(panel) && panel.left == 0 && panel.right == desktop.ScreenRect().Width()) {
+      found = true;
+      rect = panel;
+    }
+  }
+  if (found && rect.left == -32000) found = false;
+  if (found && rect.top <= 0) {
     platform::Rect work = desktop.WorkArea();
     rect = {work.left, work.bottom, work.right, desktop.ScreenRect().Height()};
   }
-  if (id == 0) rect = {};
+  if (!found) {
+    id = 0;
+    rect = {};
+  }
   cache = {&desktop, tick, true, id, rect};
 }
 
@@ -265,6 +272,13 @@ std::string Upper(std::string s) {
 #endif
 
 }  // namespace
+
+bool IsCandidateWindow(const platform::DesktopWindow& w) {
+  if (!w.visible || w.minimized) return false;
+  if (w.title.substr(0, 255) == kCharacterCaption) return false;
+  const platform::Rect& r = w.frame;
+  return static_cast<int64_t>(r.right) + r.bottom - r.left - r.top > 0;
+}
 
 TSystemValues& SystemValues() {
   static TSystemValues values;
@@ -455,6 +469,20 @@ void WriteVariables(TStream& stream, int32_t nextVariableId, const TTuvoVariable
     WriteInteger(count, stream);
   for (const auto& v : variables)
     if (v->SystemIndex == 0) v->SaveToStream(stream, compact);
+}
+
+void ReadVariables(TStream& stream, int32_t& nextVariableId, TTuvoVariableList& variables, bool compact,
+                   const TVariableHandlers& handlers) {
+  nextVariableId = ReadInteger(stream);
+  // Smallest records: compact id, empty name, flags, empty text; full id, two empty
+  // texts, kind, index, type, size.
+  int32_t count = compact ? ReadCompactCount(stream, 4 + 1 + 1 + 1) : ReadCheckedCount(stream, 4 + 1 + 1 + 1 + 4 + 1 + 4);
+  for (int32_t i = 0; i < count; ++i) {
+    auto v = std::make_unique<TTuvoVariable>();
+    v->SetHandlers(handlers);
+    v->LoadFromStream(stream, compact);
+    variables.push_back(std::move(v));
+  }
 }
 
 void ReadProxySettings(const std::string& proxyServer) {

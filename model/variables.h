@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/variant.h"
+#include "platform/desktop.h"
 #include "util/stream.h"
 
 namespace tuvo {
@@ -82,6 +83,12 @@ TTuvoVariable* AddSystemVariable(TTuvoVariableList& variables, int32_t id, const
 void WriteVariables(TStream& stream, int32_t nextVariableId, const TTuvoVariableList& variables,
                     bool compact);
 
+// Reads a variables section body: NextVariableId and the records, each variable
+// given the handlers and appended to variables. A count the data cannot hold, or a
+// damaged record, raises EReadError with the variables read so far kept.
+void ReadVariables(TStream& stream, int32_t& nextVariableId, TTuvoVariableList& variables, bool compact,
+                   const TVariableHandlers& handlers);
+
 // The process-wide system values (shared by every character of a player process).
 struct TSystemValues {
   std::string Proxy;          // 12
@@ -132,6 +139,10 @@ TSystemVariableHooks& SystemVariableHooks();
 // The active-window values come from one walk of the desktop's windows per tick of
 // its clock; this forgets that walk at once (the desktop changed within a tick).
 void ForgetWindowWalk();
+
+// Whether a window may be the one below: visible, not minimized, not a character
+// window, and not empty.
+bool IsCandidateWindow(const platform::DesktopWindow& window);
 
 // The window below the character that the active-window values describe, 0 for none.
 uint64_t FindWindowBelow();

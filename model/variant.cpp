@@ -19,9 +19,17 @@ std::string VarToText(const TVariant& value) {
       double d = std::get<double>(value);
       if (std::isnan(d)) return "NAN";
       if (std::isinf(d)) return d > 0 ? "INF" : "-INF";
+      // 15 significant digits, exponent written as "1E20" / "1E-5".
       char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%.15g", d);
-      return buffer;
+      std::snprintf(buffer, sizeof buffer, "%.15G", d);
+      std::string text = buffer;
+      size_t e = text.find('E');
+      if (e != std::string::npos) {
+        std::string mantissa = text.substr(0, e);
+        int exponent = std::atoi(text.c_str() + e + 1);
+        text = mantissa + "E" + std::to_string(exponent);
+      }
+      return text;
     }
     case 3:
       return std::get<std::string>(value);

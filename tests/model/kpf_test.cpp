@@ -8,6 +8,7 @@
 #include "model/byte_builder.h"
 #include "model/fake_desktop.h"
 #include "util/report.h"
+#include "util/rv_bitmap.h"
 
 namespace tuvo {
 namespace {
@@ -112,6 +113,27 @@ TEST(Project, ClearRestoresTheDefaults) {
   EXPECT_TRUE(p.MenuCaptions.empty());
   EXPECT_EQ(p.LoopCounter, 0);
   TKPF::EditorFolder = nullptr;
+  p.Clear();
+  EXPECT_TRUE(p.SetupFile.ends_with("/Installer/Setup.exe"));
+  EXPECT_EQ(p.SetupFile.find("//"), std::string::npos);
+}
+
+TEST(Project, AddURLFrameAppendsToTheCurrentAnimation) {
+  TKPF p;
+  p.AddURLFrame("http://none");  // no current animation: nothing
+  p.AddAnimation(Animation(1, "a", 1));
+  p.SelectAnimation(0);
+  p.AddURLFrame("http://example.org");
+  ASSERT_EQ(p.Current->Frames.size(), 2u);
+  const TTuvoFrame& f = *p.Current->Frames[1];
+  EXPECT_EQ(f.Kind, fkURL);
+  EXPECT_EQ(f.URL, "http://example.org");
+  ASSERT_NE(f.Picture, nullptr);
+  EXPECT_GT(f.Picture->Width, 0);
+  EXPECT_TRUE(p.ImagePool.empty());
+  EXPECT_TRUE(p.Modified);
+  p.AddURLFrame("http://second");
+  EXPECT_NE(p.Current->Frames[2]->Picture, f.Picture);  // each frame its own picture
 }
 
 TEST(Project, ClearSwallowsErrorsOfItsHooks) {

@@ -502,3 +502,68 @@ TEST(ProxySettings, SplitsHostAndPort) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST(VariablesSection, ReadBackGivesEveryVariableTheHandlers) {
+  for (bool compact : {true, false}) {
+    SCOPED_TRACE(compact);
+    TTuvoVariableList list;
+    list.push_back(UserVariable(1, "a", vtInteger, int32_t{1}));
+    list.push_back(UserVariable(2, "b", vtString, std::string("t")));
+    TMemoryStream s;
+    WriteVariables(s, 3, list, compact);
+    s.SetPosition(0);
+    TVariableHandlers handlers;
+    handlers.OnSetFrame = [](int32_t) {};
+    TTuvoVariableList back;
+    int32_t next = 0;
+    ReadVariables(s, next, back, compact, handlers);
+    EXPECT_EQ(next, 3);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1]->Value, TVariant(std::string("t")));
+    EXPECT_TRUE(back[0]->OnSetFrame != nullptr);
+
+    const std::vector<uint8_t> full = s.Bytes();
+    for (size_t keep = 0; keep < full.size(); ++keep) {
+      TMemoryStream cut(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(keep)));
+      TTuvoVariableList partial;
+      EXPECT_THROW(ReadVariables(cut, next, partial, compact, handlers), EReadError) << keep;
+      EXPECT_LE(partial.size(), 1u);
+    }
+  }
+  // A forged count is refused before anything is made.
+  TMemoryStream forged(Bytes().I32(1).U8(255).I32(0x7FFFFFFF).I32(1).Short("a").U8(0).I32(1));
+  TTuvoVariableList none;
+  int32_t next = 0;
+  EXPECT_THROW(ReadVariables(forged, next, none, true, {}), EReadError);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(SystemVariables, AFullWidthPanelStandsInForTheTaskbarWhenNoWindowQualifies) {
+  desktop.windows = {};
+  EXPECT_EQ(Read("Active_Window_Top"), TVariant(1040));
+  EXPECT_EQ(Read("Active_Window_Bottom"), TVariant(1080));
+  EXPECT_EQ(Read("Active_Window_Right"), TVariant(1920));
+  EXPECT_EQ(Read("Active_Window_ID"), TVariant(0));
+  desktop.workArea = {0, 30, 1920, 1080};  // panel along the top: the strip below the work area
+  EXPECT_EQ(Read("Active_Window_Top"), TVariant(1080));
+  EXPECT_EQ(Read("Active_Window_Bottom"), TVariant(1080));
+}
+
+TEST(VariantText, NumbersAsScriptsSeeThem) {
+  EXPECT_EQ(VarToText(TVariant(3.5)), "3.5");
+  EXPECT_EQ(VarToText(TVariant(1e20)), "1E20");
+  EXPECT_EQ(VarToText(TVariant(1.5e-7)), "1.5E-7");
+  EXPECT_EQ(VarToText(TVariant(int32_t{-4})), "-4");
+  EXPECT_EQ(VarToText(TVariant()), "");
+  EXPECT_EQ(VarToInt(TVariant(2.5)), 2);  // half to even
+  EXPECT_EQ(VarToInt(TVariant(3.5)), 4);
+  EXPECT_EQ(VarToInt(TVariant(1e12)), 0);
+  EXPECT_EQ(VarToDouble(TVariant(std::string("2.25"))), 2.25);
+  EXPECT_EQ(VarToDouble(TVariant(std::string("x"))), 0);
+}
+
+}  // namespace
+}  // namespace tuvo
