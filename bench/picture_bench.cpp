@@ -1,0 +1,117 @@
+// Frame picture speed: window-shape export, unpacking and bilinear resizing.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "player/fast_bitmap.h"
+#include "util/compression.h"
+#include "util/rv_bitmap.h"
+
+namespace tuvo {
+namespace {
+
+constexpr int kSide = 512;
+constexpr uint32_t kKey = 0xFFFF00FF;
+
+// A character-like frame: a filled ellipse on the key colour, with some holes.
+std::vector<uint32_t> Frame() {
+  std::vector<uint32_t> px(size_t(kSide) * kSide, kKey);
+  std::mt19937 rng(1);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double dx = (x - 256) / 220.0, dy = (y - 256) / 240.0;
+      if (dx * dx + dy * dy < 1 && (x / 16 + y / 16) % 7 != 0)
+        px[size_t(y) * kSide + x] = 0xFF000000u | (rng() & 0xFFFFFF);
+    }
+  return px;
+}
+
+void MakePicture(TRVBitmap& pic) {
+  pic.Width = kSide;
+  pic.Height = kSide;
+  pic.SetPixels(Frame());
+  pic.TransparentColor = kKey;
+  pic.Changed();
+}
+
+void BM_OpaqueRunExport(benchmark::State& state) {
+  TRVBitmap pic;
+  MakePicture(pic);
+  TMemoryStream runs;
+  TRVRect bounds;
+  TRVPoint first;
+  for (auto _ : state) {
+    pic.WriteOpaqueRuns(&runs, bounds, first, false);
+    benchmark::DoNotOptimize(runs.Memory());
+  }
+  state.counters["Mpx/s"] =
+      benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OpaqueRunExport);
+
+std::vector<uint8_t> PackedFrame() {
+  const auto px = Frame();
+  std::vector<uint8_t> out;
+  CompressBuffer(px.data(), int32_t(px.size() * 4), out, clDefault);
+  return out;
+}
+
+void BM_Unpack(benchmark::State& state) {
+  TRVBitmap source;
+  MakePicture(source);
+  source.Pack();
+  for (auto _ : state) {
+    TRVBitmap pic;
+    CopyRVBitmap(source, pic);  // packed bytes only
+    pic.Unpack();
+    benchmark::DoNotOptimize(pic.Pixels());
+  }
+}
+BENCHMARK(BM_Unpack);
+
+void BM_ZlibUncompress(benchmark::State& state) {
+  const auto packed = PackedFrame();
+  for (auto _ : state) {
+    // Fresh buffer and a copy of the input, as a picture's unpack has.
+    std::vector<uint8_t> in(packed);
+    std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+    uLongf n = uLongf(out.size());
+    uncompress(out.data(), &n, in.data(), uLong(in.size()));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ZlibUncompress);
+
+void BM_SmoothResize(benchmark::State& state) {
+  TRVBitmap pic;
+  MakePicture(pic);
+  TRVFastBMP src, dst;
+  CopyToFastBitmap(pic, src);
+  dst.ResizeBitmap(300, 700);
+  for (auto _ : state) {
+    src.SmoothResize(dst);
+    benchmark::DoNotOptimize(dst.Bits);
+  }
+}
+BENCHMARK(BM_SmoothResize);
+
+void BM_QImageSmoothScaled(benchmark::State& state) {
+  TRVBitmap pic;
+  MakePicture(pic);
+  const QImage img = pic.ToImage().convertToFormat(QImage::Format_RGB32);
+  for (auto _ : state) {
+    QImage out = img.scaled(300, 700, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+BENCHMARK(BM_QImageSmoothScaled);
+
+}  // namespace
+}  // namespace tuvo
+
+BENCHMARK_MAIN();
