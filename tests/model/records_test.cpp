@@ -161,3 +161,20 @@ TEST(Records, AssignFrameMovesThePictureCount) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST(ZStringReader, NeedsItsEndByte) {
+  std::string longText(700, 'q');
+  TMemoryStream s(test::Bytes().Z(longText).Z("").Z("b").U8('c').get());
+  EXPECT_EQ(ReadZString(s), longText);
+  EXPECT_EQ(ReadZString(s), "");
+  EXPECT_EQ(ReadZString(s), "b");
+  EXPECT_THROW(ReadZString(s), EReadError);  // "c" without its 0 byte
+  TMemoryStream empty;
+  EXPECT_THROW(ReadZString(empty), EReadError);
+}
+
+}  // namespace
+}  // namespace tuvo

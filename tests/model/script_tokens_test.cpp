@@ -145,3 +145,27 @@ TEST(ScriptTokenCheck, RefusesUnknownKindsAndCutValues) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(ScriptTokens, FlippedBytesDecodeWithinTheBuffer) {
+  const std::vector<uint8_t> full =
+      Bytes().I32(0).I32(1).I32(1).Z("abc").I32(7).U8(3).I32(0xFFFF).I32(4).I32(29).Z("F.O");
+  for (size_t i = 0; i < full.size(); ++i) {
+    for (uint8_t mask : {0x01, 0x80, 0xFF}) {
+      std::vector<uint8_t> bytes = full;
+      bytes[i] ^= mask;
+      TKPFExeAction line = Decode(bytes);
+      EXPECT_LE(line.Kinds.size(), bytes.size() / 4);
+      PackActionParams(project, line);  // packs whatever was decoded
+      try {
+        CheckActionParams(bytes);
+      } catch (const EReadError&) {
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tuvo

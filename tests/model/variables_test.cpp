@@ -567,3 +567,34 @@ TEST(VariantText, NumbersAsScriptsSeeThem) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST(VariablesSection, FlippedBytesNeverCrash) {
+  for (bool compact : {true, false}) {
+    TTuvoVariableList list;
+    list.push_back(UserVariable(1, "alpha", vtInteger, int32_t{7}));
+    list.push_back(UserVariable(2, "beta", vtString, std::string("text")));
+    TMemoryStream s;
+    WriteVariables(s, 3, list, compact);
+    const std::vector<uint8_t> full = s.Bytes();
+    for (size_t i = 0; i < full.size(); ++i) {
+      for (uint8_t mask : {0x01, 0x80, 0xFF}) {
+        std::vector<uint8_t> bytes = full;
+        bytes[i] ^= mask;
+        TMemoryStream in(bytes);
+        TTuvoVariableList back;
+        int32_t next = 0;
+        try {
+          ReadVariables(in, next, back, compact, {});
+        } catch (const EReadError&) {
+        }
+        EXPECT_LE(back.size(), bytes.size());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tuvo
