@@ -5,6 +5,12 @@
 #include <filesystem>
 
 #include "util/report.h"
+#include "util/settings.h"
+
+#if TUVO_DESIGN_TIME
+#include "model/kpf_editor.h"
+#include "model/target_settings.h"
+#endif
 
 namespace tuvo {
 
@@ -91,40 +97,55 @@ bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream) {
   }
 }
 
-bool ReadBuildPayload(const std::vector<uint8_t>& program, TBuildPayloadView& view) {
-  view = {};
-  if (program.size() < 8) return false;
-  TReadOnlyMemoryStream in(program.data(), static_cast<int64_t>(program.size()));
-  try {
-    in.SetPosition(in.Size() - 4);
-    if (ReadInteger(in) != kBuildMark) return false;
-    in.SetPosition(in.Size() - 8);
-    view.PayloadOffset = ReadInteger(in);
-    if (view.PayloadOffset < 0 || view.PayloadOffset > in.Size() - 8) return false;
-    in.SetPosition(view.PayloadOffset);
-    const int32_t n = ReadInteger(in);
-    if (n < 0 || n > in.Remaining()) return false;
-    view.Project.resize(static_cast<size_t>(n));
-    in.ReadBuffer(view.Project.data(), n);
-    view.Version = ReadString(in);
-    view.Description = ReadString(in);
-    view.Title = ReadString(in);
-    view.Flags = ReadInteger(in);
-    for (;;) {
-      TBuildPayloadView::Record r;
-      r.Type = ReadInteger(in);
-      if (r.Type == kBuildRecordEnd) break;
-      const int32_t len = ReadInteger(in);
-      if (len < 0 || len > in.Remaining()) return false;
-      r.Bytes.resize(static_cast<size_t>(len));
-      in.ReadBuffer(r.Bytes.data(), len);
-      if (r.Type == kBuildEmbeddedFileRecord) r.Name = ReadString(in);
-      view.Records.push_back(std::move(r));
-    }
-    return true;
-  } catch (const EStreamError&) {
-    return false;
-  }
+TBuildHooks& BuildHooks() {
+  static TBuildHooks hooks;
+  return hooks;
 }
+
+#if TUVO_DESIGN_TIME
+
+bool TKPFEditor::WriteBuildPayload(const std::string& Description, const std::string& Title, TStream& Stream,
+                                   uint8_t ColourLimit, int32_t Flags) {
+  const TBuildHooks& hooks = BuildHooks();
+  std::vector<uint8_t> project;
+  try {
+    if (hooks.MergeDuplicateImages) hooks.MergeDuplicateImages(*this);
+    // Build form: no masks (the player shapes the frames itself), no editor-only
+    // sections, no cached animation streams.
+    TMemoryStream body;
+    if (!WriteProject(body, false, false, ColourLimit, false, true)) return false;
+    project = body.TakeBytes();
+  } catch (const std::exception&) {
+    return false;  // the writer has shown its message
+  }
+  if (project.empty()) return false;
+
+  TBuildFeatureFacts facts;
+  for (const auto& sound : Sounds) facts.SoundKinds.push_back(sound->Kind);
+  for (const auto& form : Forms) {
+    if (hooks.FormUsesGif && hooks.FormUsesGif(*form)) facts.FormUsesGif = true;
+    if (hooks.FormHasBrowserControl && hooks.FormHasBrowserControl(*form)) facts.FormHasBrowserControl = true;
+  }
+  facts.ScriptsUseAction = [this](int32_t id) {
+    for (const auto& script : Scripts)
+      if (ScriptUsesAction(*script, id, Scripts)) return true;
+    return false;
+  };
+  if (hooks.CatalogueActions) facts.CatalogueActions = hooks.CatalogueActions();
+
+  TBuildPayloadParts parts;
+  parts.Project = &project;
+  std::string build;
+  parts.Version = GetFileVersionText(build);
+  parts.Description = Description;
+  parts.Title = Title;
+  parts.Flags = Flags;
+  parts.BuildFiles = BuildFiles;
+  if (!WriteBuildPayloadParts(parts, Stream)) return false;
+  if (Plugins) Plugins->Features = ComputeBuildFeatures(facts);
+  return true;
+}
+
+#endif  // TUVO_DESIGN_TIME
 
 }  // namespace tuvo

@@ -47,6 +47,19 @@ struct TBuildFeatureFacts {
 
 uint8_t ComputeBuildFeatures(const TBuildFeatureFacts& facts);
 
+class TKPFEditor;
+class TTuvoFormBase;
+// What the build asks of parts built elsewhere: the dialog forms (GIF pictures,
+// browser or Flash controls), the script-action catalogue and the merge of equal
+// pool pictures. Unset members count as "no" / nothing to do.
+struct TBuildHooks {
+  std::function<bool(const TTuvoFormBase&)> FormUsesGif;
+  std::function<bool(const TTuvoFormBase&)> FormHasBrowserControl;
+  std::function<std::vector<TBuildFeatureFacts::CatalogueAction>()> CatalogueActions;
+  std::function<void(TKPFEditor&)> MergeDuplicateImages;
+};
+TBuildHooks& BuildHooks();
+
 struct TBuildPayloadParts {
   const std::vector<uint8_t>* Project = nullptr;  // the project file in build form
   std::string Version;
@@ -60,21 +73,5 @@ struct TBuildPayloadParts {
 // stream. A build file that cannot be read fails the payload with "Error in
 // saving file" and the file's name (reported), leaving stream as it was.
 bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream);
-
-// The payload of a stand-alone program read back: what the player's reader sees.
-struct TBuildPayloadView {
-  int64_t PayloadOffset = 0;
-  std::vector<uint8_t> Project;
-  std::string Version, Description, Title;
-  int32_t Flags = 0;
-  struct Record {
-    int32_t Type = 0;
-    std::vector<uint8_t> Bytes;
-    std::string Name;  // 202 only
-  };
-  std::vector<Record> Records;
-};
-// False when the file holds no payload (no mark) or it is damaged.
-bool ReadBuildPayload(const std::vector<uint8_t>& program, TBuildPayloadView& view);
 
 }  // namespace tuvo

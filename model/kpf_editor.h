@@ -76,6 +76,13 @@ class TKPFEditor : public TKPF {
   // (modified flag cleared, ecSaved sent); on failure the message is shown, the target
   // keeps its old bytes and the modified flag stays.
   bool SaveToFile(const std::string& FileName);
+
+  // ---- build (build_payload.cpp) ----
+  // The build payload (project in build form, version, Description, Title, Flags,
+  // embedded files, trailer with offset 0) into Stream; sets Plugins->Features.
+  // False, with "Error in saving file" shown for a failure, when nothing was written.
+  bool WriteBuildPayload(const std::string& Description, const std::string& Title, TStream& Stream,
+                         uint8_t ColourLimit, int32_t Flags);
 };
 
 }  // namespace tuvo

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/packed_payload.h"
 #include "model/target_settings.h"
 #include "util/report.h"
 
@@ -203,10 +204,12 @@ TEST_F(BuildExecutableTest, StubThenPayloadWithItsOffsetInTheTrailer) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
 
-    TBuildPayloadView view;
-    ASSERT_TRUE(ReadBuildPayload(Read(target), view));
-    EXPECT_EQ(view.PayloadOffset, static_cast<int64_t>(stub.size()));
-    EXPECT_EQ(view.Project, project_);
+    const auto bytes = Read(target);
+    TPackedPayload view;
+    ASSERT_TRUE(ReadPackedPayload(bytes.data(), static_cast<int64_t>(bytes.size()), view));
+    ASSERT_TRUE(view.HasProject);
+    EXPECT_EQ(view.Project, bytes.data() + stub.size() + 4);
+    EXPECT_EQ(std::vector<uint8_t>(view.Project, view.Project + view.ProjectSize), project_);
     EXPECT_EQ(view.Title, "T");
     EXPECT_TRUE(view.Records.empty());
   }
@@ -282,37 +285,6 @@ TEST_F(BuildExecutableTest, PayloadWithoutTrailerIsRefused) {
   bad.WriteBuffer("not a payload", 13);
   EXPECT_FALSE(settings_->BuildExecutable(bad, (dir_ / "x").string(), nullptr));
   EXPECT_FALSE(fs::exists(dir_ / "x"));
-}
-
-TEST(ReadBuildPayloadTest, TruncatedOrFlippedProgramsNeverCrash) {
-  std::vector<uint8_t> program(7, 0x7F);
-  const size_t offset = program.size();
-  Int(program, 3);
-  program.insert(program.end(), {1, 2, 3});
-  Z(program, "v");
-  Z(program, "d");
-  Z(program, "t");
-  Int(program, 0);
-  Int(program, 202);
-  Int(program, 2);
-  program.insert(program.end(), {9, 9});
-  Z(program, "f");
-  Int(program, 255);
-  Int(program, static_cast<int32_t>(offset));
-  Int(program, 130);
-  TBuildPayloadView view;
-  ASSERT_TRUE(ReadBuildPayload(program, view));
-  ASSERT_EQ(view.Records.size(), 1u);
-  EXPECT_EQ(view.Records[0].Name, "f");
-  for (size_t n = 0; n < program.size(); ++n) {
-    std::vector<uint8_t> cut(program.begin(), program.begin() + static_cast<long>(n));
-    ReadBuildPayload(cut, view);
-  }
-  for (size_t i = 0; i < program.size(); ++i) {
-    auto flipped = program;
-    flipped[i] ^= 0xFF;
-    ReadBuildPayload(flipped, view);
-  }
 }
 
 }  // namespace

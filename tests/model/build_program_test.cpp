@@ -10,8 +10,14 @@
 #include <sstream>
 
 #include "model/build_payload.h"
+#include "model/kpf_editor.h"
+#include "model/packed_payload.h"
+#include "platform/window_messages.h"
+#include "util/report.h"
+#include "util/rv_bitmap.h"
 #include "model/stub_library.h"
 #include "model/target_settings.h"
+#include "util/settings.h"
 
 namespace tuvo {
 namespace {
@@ -134,6 +140,83 @@ TEST_F(BuildProgramTest, PatchedIconIsInTheFileAndInTheRunningProgram) {
   process.waitForFinished(10000);
   if (!read) GTEST_SKIP() << "the program ended before its memory could be read";
   EXPECT_EQ(running, expected);
+}
+
+// A tiny character: one animation of one 4 x 4 picture frame.
+void MakeTinyProject(TKPFEditor& p, const std::string& folder) {
+  p.Plugins = std::make_shared<TKPFPlugins>(folder);
+  auto pic = std::make_shared<TRVBitmap>();
+  pic->Width = 4;
+  pic->Height = 4;
+  pic->SetPixels(std::vector<uint32_t>(16, 0xFF3366CCu));
+  pic->RefCount = 1;
+  p.ImagePool.push_back(pic);
+  auto a = NewTuvoEvent();
+  a->Id = 1;
+  a->Name = "Stand";
+  a->Width = 4;
+  a->Height = 4;
+  auto f = NewTuvoFrame();
+  f->Picture = pic;
+  f->Delay = 10;
+  a->Frames.push_back(std::move(f));
+  p.Animations.push_back(std::move(a));
+  p.NextAnimationId = 2;
+}
+
+TEST_F(BuildProgramTest, ProjectPayloadReadsBackAsTheProjectWithItsTexts) {
+  TKPFEditor project;
+  MakeTinyProject(project, TUVO_STUB_LIBRARY_DIR);
+  auto mp3 = NewTuvoSound();
+  mp3->FileName = "song.mp3";
+  mp3->Kind = 102;
+  mp3->Data = {1, 2, 3};
+  mp3->Size = 3;
+  project.Sounds.push_back(std::move(mp3));
+  std::ofstream(dir_ / "notes.txt") << "embedded";
+  project.BuildFiles = {(dir_ / "notes.txt").string()};
+
+  TMemoryStream payload;
+  ASSERT_TRUE(project.WriteBuildPayload("A tiny one", "Tiny", payload, 255, kBuildFlagHideAbout));
+  EXPECT_EQ(project.Plugins->Features, 127 & ~kFeatureMp3);
+  const fs::path program = dir_ / "tiny";
+  ASSERT_TRUE(project.Plugins->BuildExecutable(payload, program.string(), nullptr));
+
+  const auto bytes = ReadFile(program);
+  TPackedPayload view;
+  ASSERT_TRUE(ReadPackedPayload(bytes.data(), static_cast<int64_t>(bytes.size()), view));
+  ASSERT_TRUE(view.HasProject && view.HasTexts);
+  std::string build;
+  EXPECT_EQ(view.EditorVersion, GetFileVersionText(build));
+  EXPECT_EQ(view.Description, "A tiny one");
+  EXPECT_EQ(view.Title, "Tiny");
+  EXPECT_EQ(view.Flags, kBuildFlagHideAbout);
+  ASSERT_EQ(view.Records.size(), 1u);  // no library records, one embedded file
+  EXPECT_EQ(view.Records[0].Type, 202);
+  EXPECT_EQ(view.Records[0].Name, "notes.txt");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.Records[0].Data), view.Records[0].Size), "embedded");
+
+  TKPFEditor back;
+  TReadOnlyMemoryStream in(view.Project, view.ProjectSize);
+  back.LoadFromStream(in);
+  ASSERT_EQ(back.Animations.size(), 1u);
+  EXPECT_EQ(back.Animations[0]->Name, "Stand");
+  ASSERT_EQ(back.Sounds.size(), 1u);
+  EXPECT_EQ(back.Sounds[0]->Kind, 102);
+}
+
+TEST_F(BuildProgramTest, MissingBuildFileLeavesNoProgram) {
+  TKPFEditor project;
+  MakeTinyProject(project, TUVO_STUB_LIBRARY_DIR);
+  project.BuildFiles = {(dir_ / "gone.txt").string()};
+  std::vector<std::string> reports;
+  ReportHandler old = SetReportHandler([&](ReportKind, const std::string& t) { reports.push_back(t); });
+  TMemoryStream payload;
+  EXPECT_FALSE(project.WriteBuildPayload("", "T", payload, 255, 0));
+  SetReportHandler(old);
+  EXPECT_EQ(payload.Size(), 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("gone.txt"), std::string::npos);
 }
 
 }  // namespace
