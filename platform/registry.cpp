@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/no_destructor.h"
 #include "util/report.h"
 
 namespace tuvo::platform {
@@ -319,11 +320,11 @@ std::mutex g_mutex;  // guards the cache and serialises this process's writers
 
 // Once per file and process, so a damaged hive does not nag at every read.
 void ReportDamaged(const std::string& path) {
-  static std::mutex mutex;
-  static std::set<std::string> reported;
+  static NoDestructor<std::mutex> mutex;
+  static NoDestructor<std::set<std::string>> reported;
   {
-    std::lock_guard lock(mutex);
-    if (!reported.insert(path).second) return;
+    std::lock_guard lock(mutex.get());
+    if (!reported->insert(path).second) return;
   }
   ReportMessage("The settings file " + path +
                 " is damaged. It is read as empty and kept aside as " + path +
@@ -365,8 +366,8 @@ struct CacheEntry {
 };
 
 std::map<std::string, CacheEntry>& Cache() {
-  static std::map<std::string, CacheEntry> cache;
-  return cache;
+  static NoDestructor<std::map<std::string, CacheEntry>> cache;
+  return cache.get();
 }
 
 // Reads and parses the hive; damaged contents give an empty hive.

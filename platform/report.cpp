@@ -1,15 +1,18 @@
-#include "util/report.h"  // the hook lives in the lowest library so platform code can report too
+// Lives in the lowest library so that platform code can report too.
+#include "util/report.h"
 
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
+#include "platform/no_destructor.h"
+
 namespace tuvo {
 namespace {
 std::mutex g_mutex;
 ReportHandler& Handler() {
-  static ReportHandler handler;
-  return handler;
+  static platform::NoDestructor<ReportHandler> handler;
+  return handler.get();
 }
 }  // namespace
 
