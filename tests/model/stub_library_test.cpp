@@ -77,6 +77,21 @@ TEST(StubChoiceTest, PicksTheSmallestStubThatHasEveryNeededFeature) {
   }
 }
 
+TEST(StubChoiceTest, TruncatedOrFlippedIndexesNeverCrash) {
+  const std::string index = Index("gif,xml,ocx,mp3,mod,net,cry",
+                                  {{"127", "5000", "0"}, {"96", "6000", "5000"}, {"0", "7000", "11000"}});
+  for (size_t n = 0; n <= index.size(); ++n) {
+    const TStubChoice c = ChooseStub(index.substr(0, n), 127);
+    EXPECT_TRUE(c.Size == 0 || c.Start >= 0);
+  }
+  for (size_t i = 0; i < index.size(); ++i) {
+    std::string flipped = index;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
+    const TStubChoice c = ChooseStub(flipped, 0);
+    EXPECT_TRUE(c.Size >= 0 && c.Start >= 0);
+  }
+}
+
 class StubLibraryTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -221,5 +221,31 @@ TEST(TargetSettingsTest, ShippedFileMatchesTheBuiltInDefaults) {
   EXPECT_EQ(shipped.PositionTemplateTop.size(), shipped.PositionTemplate.size());
 }
 
+TEST(TargetSettingsTest, TruncatedOrFlippedFilesNeverCrash) {
+  std::ifstream in(std::string(TUVO_SOURCE_DIR) + "/data/tuvos.xml", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(text.empty());
+  for (size_t n = 0; n < text.size(); n += 7) {
+    TKPFPlugins s("/e");
+    s.LoadFromXml(text.substr(0, n));
+    EXPECT_NO_THROW(s.GetMovementCaptions());
+  }
+  for (size_t i = 0; i < text.size(); i += 3) {
+    std::string flipped = text;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
+    TKPFPlugins s("/e");
+    s.LoadFromXml(flipped);
+    for (size_t k = 0; k < s.MovementList.size(); ++k) {
+      const int item = static_cast<int>(k);
+      for (int j = 0; j < s.MovementParamCount(item); ++j) {
+        try {
+          s.MovementParamData(item, j);
+        } catch (const EConvertError&) {
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tuvo
