@@ -7,6 +7,10 @@
 #include <limits>
 #include <random>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace tuvo {
 
 namespace {
@@ -24,23 +28,35 @@ const char* const kSyntaxTooFew =
 inline double Op(const TCallRecord& r, int i) { return *r.operands[i]; }
 
 // A NaN out of numbers is an invalid operation; an infinity out of finite numbers an overflow.
+[[noreturn, gnu::noinline]] void RaiseFor(double v) {
+  if (std::isnan(v)) throw EInvalidOp();
+  throw EOverflow();
+}
 inline double Checked(double v, double a) {
-  if (std::isnan(v) && !std::isnan(a)) throw EInvalidOp();
-  if (std::isinf(v) && std::isfinite(a)) throw EOverflow();
+  if (std::isfinite(v)) [[likely]] return v;
+  if (std::isnan(v) ? !std::isnan(a) : std::isfinite(a)) RaiseFor(v);
   return v;
 }
 inline double Checked(double v, double a, double b) {
-  if (std::isnan(v) && !std::isnan(a) && !std::isnan(b)) throw EInvalidOp();
-  if (std::isinf(v) && std::isfinite(a) && std::isfinite(b)) throw EOverflow();
+  if (std::isfinite(v)) [[likely]] return v;
+  if (std::isnan(v) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b)) RaiseFor(v);
   return v;
 }
 
 // Rounds half to even into 64 bits; NaN or a value out of range is an invalid operation.
 inline int64_t RoundToInt64(double x) {
-  if (std::isnan(x)) throw EInvalidOp();
-  const double r = std::nearbyint(x);
-  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) throw EInvalidOp();
-  return static_cast<int64_t>(r);
+  if (!(x > -9223372036854774784.0 && x < 9223372036854774784.0)) {
+    // NaN, or near or beyond the 64-bit edge: the slow, exact way.
+    if (std::isnan(x)) throw EInvalidOp();
+    const double r = std::nearbyint(x);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) throw EInvalidOp();
+    return static_cast<int64_t>(r);
+  }
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(x));  // the current rounding mode: half to even
+#else
+  return static_cast<int64_t>(std::nearbyint(x));
+#endif
 }
 
 std::mt19937_64& Rng() {
@@ -55,10 +71,18 @@ double PowerOf(double a, double b) {
   return Checked(std::pow(a, b), a, b);
 }
 
+// By repeated squaring, as whole powers always were: exact for small powers and fast.
 double IntPowerOf(double a, double b) {
   const int64_t n = RoundToInt64(b);
   if (a == 0 && n < 0) throw EZeroDivide();
-  return Checked(std::pow(a, static_cast<double>(n)), a);
+  uint64_t e = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  double r = 1, base = a;
+  while (e) {
+    if (e & 1) r *= base;
+    e >>= 1;
+    if (e) base *= base;
+  }
+  return Checked(n < 0 ? 1 / r : r, a);
 }
 
 double Ln(double a) {
@@ -89,7 +113,10 @@ void FPercent(TCallRecord& r) { r.result = Op(r, 0) * 0.01; }
 void FNegate(TCallRecord& r) { r.result = -Op(r, 0); }
 void FIdentity(TCallRecord& r) { r.result = Op(r, 0); }
 void FPower(TCallRecord& r) { r.result = PowerOf(Op(r, 0), Op(r, 1)); }
-void FIntPower(TCallRecord& r) { r.result = IntPowerOf(Op(r, 0), Op(r, 1)); }
+void FIntPower(TCallRecord& r) {
+  const double a = Op(r, 0), b = Op(r, 1);
+  r.result = b == 2 ? Checked(a * a, a) : IntPowerOf(a, b);  // squares are by far the most common
+}
 void FMultiply(TCallRecord& r) {
   const double a = Op(r, 0), b = Op(r, 1);
   r.result = Checked(a * b, a, b);
@@ -339,8 +366,11 @@ bool TCustomExpressionParser::Compile(const std::string& text) {
 
 double TCustomExpressionParser::RunCallList(TCallList* list) {
   if (!list || list->records.empty()) return kNaN;
-  for (TCallRecord* r = list->First(); r; r = r->next) r->routine(*r);
-  return list->Last()->result;
+  // The records lie in run order, so the walk needs no pointer chase.
+  TCallRecord* r = list->records.data();
+  TCallRecord* const end = r + list->records.size();
+  for (; r != end; ++r) r->routine(*r);
+  return end[-1].result;
 }
 
 bool TCustomExpressionParser::IsBooleanResult() const {

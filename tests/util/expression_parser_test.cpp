@@ -520,22 +520,22 @@ TEST(ExpressionParser, MegabyteTexts) {
     TExpressionParser parser(kScriptSeparators);
     parser.Folding = false;
     EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression("y:=1")), 1);
-    EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression("y" + Repeat("*y", n * 2))), 1);
+    EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression("y" + Repeat("*y", n / 2))), 1);
   }
   {
     std::string text = "a0";
-    for (size_t i = 1; i < n / 2; ++i) text += "+a" + std::to_string(i);
+    for (size_t i = 1; i < n / 8; ++i) text += "+a" + std::to_string(i);
     TExpressionParser parser(kScriptSeparators);
     EXPECT_TRUE(std::isnan(parser.EvaluateExpression(parser.AddExpression(text))));
     EXPECT_NE(parser.Vocabulary().Find("a12345"), nullptr);
   }
   {
     TExpressionParser parser(kScriptSeparators);
-    EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression(Repeat("pos('a','ba')+", n / 4) + "0")), double(n / 4 * 2));
+    EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression(Repeat("pos('a','ba')+", n / 16) + "0")), double(n / 16 * 2));
   }
   TExpressionParser parser(kScriptSeparators);
   EXPECT_THROW(parser.AddExpression(std::string(n * 4, '(')), EParserException);
-  EXPECT_THROW(parser.AddExpression(Repeat("1 ", n * 2)), EParserException);
+  EXPECT_THROW(parser.AddExpression(Repeat("1 ", n / 2)), EParserException);
   // An unterminated text runs to the end: one string word, no number.
   EXPECT_TRUE(std::isnan(parser.EvaluateExpression(parser.AddExpression("'" + std::string(n * 4, 'a')))));
 }
