@@ -1,0 +1,54 @@
+// The data module DM: the pictures every action list, tool bar and menu of the
+// editor uses, the file icons of the sound lists, and a second temporary-file list.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tuvo {
+
+class TTemporaryFile;
+
+// An indexed list of pictures.
+class TImageList {
+ public:
+  int Count() const { return static_cast<int>(icons_.size()); }
+  QIcon Icon(int index) const;  // empty outside the list
+  int Add(const QIcon& icon);
+
+ private:
+  std::vector<QIcon> icons_;
+};
+
+// The desktop's file icons, by file, folder, special-folder name or extension.
+class TSysImageList : public TImageList {
+ public:
+  TSysImageList();
+  // The icon index of a file; 0 (the plain file icon) when none is found.
+  int GetImageIndex(const QString& fileName, bool open = false);
+
+ private:
+  int IndexOf(const QString& key, const QIcon& icon);
+  std::map<QString, int> byKey_;
+};
+
+class TDM {
+ public:
+  TDM();
+  ~TDM();
+
+  TImageList ImageList;
+  TSysImageList SysImageList;
+  int BuiltInImageCount = 0;
+  // DMTemporaryFiles: TODO-temporary-file
+};
+
+// The data module of this run; created at start-up, before the windows that use it.
+TDM& DM();
+void CreateDM();
+void DestroyDM();
+
+}  // namespace tuvo

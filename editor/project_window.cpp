@@ -1,0 +1,40 @@
+#include "editor/project_window.h"
+
+#include "editor/translate_form.h"
+#include "editor/user_prompts.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tuvo {
+
+TfmProject::TfmProject(const QString& fileName, QWidget* parent) : QWidget(parent), fileName_(fileName) {
+  setWindowTitle(fileName.isEmpty() ? QStringLiteral("NONAME") : QFileInfo(fileName).fileName());
+  auto* layout = new QVBoxLayout(this);
+  layout->addStretch(1);
+  bottom_ = new QLabel(this);
+  bottom_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(bottom_);
+  resize(480, 320);
+}
+
+void TfmProject::closeEvent(QCloseEvent* event) {
+  if (modified_) {
+    const QString text = QStringLiteral("Project ") + windowTitle() + QLatin1Char(' ') +
+                         TranslateQText(QStringLiteral("has been changed")) + QStringLiteral(",\r ") +
+                         TranslateQText(QStringLiteral("would you like to save it first"));
+    const UserAnswer answer = AskUser().Choose(text);
+    if (answer == UserAnswer::Cancel || (answer == UserAnswer::Yes && !onSaveProject)) {
+      event->ignore();
+      return;
+    }
+    if (answer == UserAnswer::Yes) onSaveProject();
+  }
+  event->accept();
+}
+
+void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
+
+}  // namespace tuvo

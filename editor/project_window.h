@@ -1,0 +1,135 @@
+// What the main window reads and drives in a project window (an MDI child): its
+// one-step undo record, the state of its project editor and the views it refreshes
+// after a change notification. TfmProject is the project window; until its pages
+// exist it is a plain child that holds a project's name and modified flag.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace tuvo {
+
+// The project window's one-step undo record (kind 0 = nothing to undo).
+struct UndoRecord {
+  int kind = 0;
+  int32_t a = 0;
+  int32_t b = 0;
+  std::vector<uint8_t> stream;
+};
+
+// Views of a project window that a notification asks to refill.
+enum class ProjectView {
+  VariableList,
+  ScriptList,
+  ShownAnimation,    // the event panel shows the current animation again
+  Thumbnails,        // the event panel's frame thumbnails
+  Browser,           // the animation browser, keeping its group filter
+  AnimationLists,    // the animation check list and the animation tab bar, rebuilt
+  AnimationNames,    // the check list only, refilled with every animation's name
+  CursorList,        // the event panel's cursor list
+  MenuPageButtons,   // the pop-up-menu page's button states
+};
+
+class IProjectWindow {
+ public:
+  virtual ~IProjectWindow() = default;
+
+  virtual QWidget* Window() = 0;
+  virtual UndoRecord& Undo() = 0;
+
+  // The project editor's state.
+  virtual bool IsModified() const = 0;
+  virtual void SetModified(bool modified) = 0;
+  virtual int AnimationCount() const = 0;
+  virtual int CurrentAnimationIndex() const = 0;  // -1: no current animation
+  virtual int CurrentAnimationId() const = 0;
+  virtual int CurrentFrameCount() const = 0;
+  virtual int CurrentFrameIndex() const = 0;
+  virtual bool CurrentFrameHasSound() const = 0;
+  virtual bool FrameClipboardHasFrame() const = 0;
+  virtual int CursorCount() const = 0;
+  // Id of the animation the event panel shows; -1 for none.
+  virtual int ShownAnimationId() const = 0;
+
+  // Views.
+  virtual void Refresh(ProjectView view) = 0;
+  virtual void ClearHowTo() = 0;
+  virtual void FilterHowTo(uint8_t code, int32_t param1, int32_t param2) = 0;
+  // Draws a frame of an animation (by index) into the preview picture, only when
+  // no playback runs; a negative frame empties the preview.
+  virtual void DrawFrame(int animationIndex, int frameIndex, bool checkerboard) = 0;
+  virtual void ClearPreview() = 0;
+  virtual void SelectThumbnail(int frameIndex) = 0;
+  virtual void FocusAnimationName() = 0;
+  // Browser and tab bar select the current animation when they differ.
+  virtual void SyncAnimationSelection() = 0;
+  virtual void AnimationGroupChanged(int animationId, int32_t eventType) = 0;
+  virtual void AnimationRenamed(int animationId, const std::string& name) = 0;
+  virtual void AnimationDeleted(int index) = 0;
+  virtual void SelectCursorEntry(int entry) = 0;
+  // Play and stop actions, event panel, bottom panel caption.
+  virtual bool PlayEnabled() const = 0;
+  virtual void SetPlayStop(bool play, bool stop) = 0;
+  virtual void SetBottomCaption(const QString& caption) = 0;
+  virtual void HideEventPanel() = 0;
+};
+
+// The project window (an MDI child).
+class TfmProject : public QWidget, public IProjectWindow {
+  Q_OBJECT
+ public:
+  explicit TfmProject(const QString& fileName, QWidget* parent = nullptr);
+
+  const QString& FileName() const { return fileName_; }
+  // Called when the user answers Yes to saving a modified project before closing.
+  std::function<void()> onSaveProject;
+
+  QWidget* Window() override { return this; }
+  UndoRecord& Undo() override { return undo_; }
+  bool IsModified() const override { return modified_; }
+  void SetModified(bool modified) override { modified_ = modified; }
+  int AnimationCount() const override { return 0; }
+  int CurrentAnimationIndex() const override { return -1; }
+  int CurrentAnimationId() const override { return -1; }
+  int CurrentFrameCount() const override { return 0; }
+  int CurrentFrameIndex() const override { return -1; }
+  bool CurrentFrameHasSound() const override { return false; }
+  bool FrameClipboardHasFrame() const override { return false; }
+  int CursorCount() const override { return 0; }
+  int ShownAnimationId() const override { return -1; }
+  void Refresh(ProjectView) override {}
+  void ClearHowTo() override {}
+  void FilterHowTo(uint8_t, int32_t, int32_t) override {}
+  void DrawFrame(int, int, bool) override {}
+  void ClearPreview() override {}
+  void SelectThumbnail(int) override {}
+  void FocusAnimationName() override {}
+  void SyncAnimationSelection() override {}
+  void AnimationGroupChanged(int, int32_t) override {}
+  void AnimationRenamed(int, const std::string&) override {}
+  void AnimationDeleted(int) override {}
+  void SelectCursorEntry(int) override {}
+  bool PlayEnabled() const override { return play_; }
+  void SetPlayStop(bool play, bool stop) override { play_ = play; stop_ = stop; }
+  void SetBottomCaption(const QString& caption) override;
+  void HideEventPanel() override {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QString fileName_;
+  UndoRecord undo_;
+  bool modified_ = false;
+  bool play_ = false;
+  bool stop_ = false;
+  QLabel* bottom_ = nullptr;
+};
+
+}  // namespace tuvo
