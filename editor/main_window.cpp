@@ -316,7 +316,8 @@ QMdiSubWindow* TfmTuvo::AddProjectWindow(QWidget* window) {
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   window->installEventFilter(this);
-  sub->show();
+  sub->setWindowIcon(DM().ImageList.Icon(iiEvent));
+  sub->showMaximized();  // project windows fill the work area
   mdi_->setActiveSubWindow(sub);
   EditorNotify(window, ecRefresh, -1, -1);
   return sub;

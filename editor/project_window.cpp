@@ -10,7 +10,8 @@
 
 namespace tuvo {
 
-TfmProject::TfmProject(const QString& fileName, QWidget* parent) : QWidget(parent), fileName_(fileName) {
+TfmProject::TfmProject(const QString& fileName, QWidget* parent)
+    : QWidget(parent), fileName_(fileName), project_(std::make_unique<TKPF>()) {
   setWindowTitle(fileName.isEmpty() ? QStringLiteral("NONAME") : QFileInfo(fileName).fileName());
   auto* layout = new QVBoxLayout(this);
   layout->addStretch(1);
@@ -21,7 +22,7 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent) : QWidget(paren
 }
 
 void TfmProject::closeEvent(QCloseEvent* event) {
-  if (modified_) {
+  if (IsModified()) {
     const QString text = QStringLiteral("Project ") + windowTitle() + QLatin1Char(' ') +
                          TranslateQText(QStringLiteral("has been changed")) + QStringLiteral(",\r ") +
                          TranslateQText(QStringLiteral("would you like to save it first"));
@@ -34,6 +35,18 @@ void TfmProject::closeEvent(QCloseEvent* event) {
   }
   event->accept();
 }
+
+int TfmProject::CurrentFrameCount() const {
+  return project_->Current ? static_cast<int>(project_->Current->Frames.size()) : 0;
+}
+
+bool TfmProject::CurrentFrameHasSound() const {
+  const TTuvoEvent* a = project_->Current;
+  const int i = CurrentFrameIndex();
+  return a && i >= 0 && i < static_cast<int>(a->Frames.size()) && !a->Frames[static_cast<size_t>(i)]->Sounds.empty();
+}
+
+TfmProject::~TfmProject() = default;
 
 void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
 

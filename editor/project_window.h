@@ -1,15 +1,18 @@
 // What the main window reads and drives in a project window (an MDI child): its
 // one-step undo record, the state of its project editor and the views it refreshes
 // after a change notification. TfmProject is the project window; until its pages
-// exist it is a plain child that holds a project's name and modified flag.
+// exist it is a plain child that owns its project object and shows its name.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "model/kpf.h"
 
 class QLabel;
 
@@ -85,24 +88,27 @@ class TfmProject : public QWidget, public IProjectWindow {
   Q_OBJECT
  public:
   explicit TfmProject(const QString& fileName, QWidget* parent = nullptr);
+  ~TfmProject() override;
 
   const QString& FileName() const { return fileName_; }
   // Called when the user answers Yes to saving a modified project before closing.
   std::function<void()> onSaveProject;
 
+  TKPF& Project() { return *project_; }
+
   QWidget* Window() override { return this; }
   UndoRecord& Undo() override { return undo_; }
-  bool IsModified() const override { return modified_; }
-  void SetModified(bool modified) override { modified_ = modified; }
-  int AnimationCount() const override { return 0; }
-  int CurrentAnimationIndex() const override { return -1; }
-  int CurrentAnimationId() const override { return -1; }
-  int CurrentFrameCount() const override { return 0; }
-  int CurrentFrameIndex() const override { return -1; }
-  bool CurrentFrameHasSound() const override { return false; }
+  bool IsModified() const override { return project_->Modified; }
+  void SetModified(bool modified) override { project_->Modified = modified; }
+  int AnimationCount() const override { return static_cast<int>(project_->Animations.size()); }
+  int CurrentAnimationIndex() const override { return project_->Current ? project_->CurrentIndex : -1; }
+  int CurrentAnimationId() const override { return project_->Current ? project_->Current->Id : -1; }
+  int CurrentFrameCount() const override;
+  int CurrentFrameIndex() const override { return project_->Current ? project_->FrameIndex : -1; }
+  bool CurrentFrameHasSound() const override;
   bool FrameClipboardHasFrame() const override { return false; }
   int CursorCount() const override { return 0; }
-  int ShownAnimationId() const override { return -1; }
+  int ShownAnimationId() const override { return CurrentAnimationId(); }
   void Refresh(ProjectView) override {}
   void ClearHowTo() override {}
   void FilterHowTo(uint8_t, int32_t, int32_t) override {}
@@ -125,8 +131,8 @@ class TfmProject : public QWidget, public IProjectWindow {
 
  private:
   QString fileName_;
+  std::unique_ptr<TKPF> project_;
   UndoRecord undo_;
-  bool modified_ = false;
   bool play_ = false;
   bool stop_ = false;
   QLabel* bottom_ = nullptr;

@@ -1,0 +1,29 @@
+// The editor's way up and down: what runs before any window, the "/u" switch,
+// and the hooks of services that later work fills in.
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+
+namespace tuvo {
+
+// The exact first argument "/u" (letter case counts).
+bool IsUninstallSwitch(const QStringList& arguments);
+// "/u": deletes "ScreenTuvo.exe" in the editor's temporary folder and removes the
+// folder when it is empty. Missing files are not reported.
+void RemoveEditorTemporaryFolder();
+
+// Start-up of the services, before any window: the leftovers of an earlier run
+// are deleted, the desktop is captured, the plug-in containers beside the editor
+// are read and the help is made ready.
+void StartEditorServices();
+void StopEditorServices();
+
+// The desktop as it was when the editor started (null without a screen).
+const QImage& CapturedDesktop();
+
+// Shows the messages of utility code in message boxes; a settings store that
+// cannot be written is reported once per run.
+void InstallEditorReportHandler();
+
+}  // namespace tuvo
