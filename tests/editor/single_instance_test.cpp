@@ -20,6 +20,7 @@ class EditorProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
+    // Local sockets need short paths: the runtime folder lives right under /tmp.
     ASSERT_TRUE(dir.isValid());
     for (const char* sub : {"run", "registry", "tmp", "home"}) QDir().mkpath(dir.filePath(sub));
     QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -57,7 +58,7 @@ class EditorProcessTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return platform::FindWindowByTitle(title); }, 20000);
   }
 
-  QTemporaryDir dir;
+  QTemporaryDir dir{"/tmp/tuvo-editor-XXXXXX"};
   QProcessEnvironment env;
   std::vector<std::unique_ptr<QProcess>> processes;
   QByteArray oldRuntime, oldRegistry;
