@@ -9,8 +9,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QVariant>
+#include <QMetaObject>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/runtime_folder.h"
 
@@ -25,6 +28,23 @@ std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return s;
+}
+
+// This process's endpoints by lower-case title: posts to them skip the socket,
+// whose backlog a burst of posts from the receiver's own thread could fill.
+std::mutex g_localMutex;
+// The pid tells a forked child that these are its parent's.
+struct LocalEndpoint {
+  WindowEndpoint* endpoint;
+  pid_t pid;
+};
+std::map<std::string, LocalEndpoint>& LocalEndpoints() {
+  static std::map<std::string, LocalEndpoint> endpoints;
+  return endpoints;
+}
+WindowEndpoint* FindLocal(const std::string& title) {
+  auto it = LocalEndpoints().find(Lower(title));
+  return it != LocalEndpoints().end() && it->second.pid == ::getpid() ? it->second.endpoint : nullptr;
 }
 
 struct Paths {
@@ -144,10 +164,17 @@ bool WindowEndpoint::Open(const std::string& title) {
   server_ = std::move(server);
   lockFd_ = fd;
   socketPath_ = p.socket;
+  std::lock_guard lock(g_localMutex);
+  LocalEndpoints()[Lower(title)] = {this, ::getpid()};
   return true;
 }
 
 void WindowEndpoint::Close() {
+  {
+    std::lock_guard lock(g_localMutex);
+    for (auto it = LocalEndpoints().begin(); it != LocalEndpoints().end();)
+      it = it->second.endpoint == this ? LocalEndpoints().erase(it) : std::next(it);
+  }
   if (server_) {
     server_->close();
     server_.reset();
@@ -180,7 +207,6 @@ void WindowEndpoint::OnNewConnection() {
 void WindowEndpoint::OnData(QLocalSocket* s) {
   // Frames: "TUVOMSG1", UInt16 title length, title, UInt32 msg, Int64 wParam, Int64 lParam.
   QByteArray buf = s->property("tuvoBuffer").toByteArray() + s->readAll();
-  QPointer<WindowEndpoint> self(this);
   QPointer<QLocalSocket> alive(s);
   for (;;) {
     if (buf.size() < 10) break;
@@ -202,17 +228,26 @@ void WindowEndpoint::OnData(QLocalSocket* s) {
     auto l = static_cast<int64_t>(GetLE(d + 22 + titleLen, 8));
     buf.remove(0, static_cast<qsizetype>(frame));
     if (Lower(title) != Lower(title_)) continue;  // another title sharing the hash
-    emit messageReceived(msg, w, l);
-    if (!self) return;
-    if (handler_) handler_(msg, w, l);
-    if (!self) return;
-    if (msg == kWmClose) emit closeRequested();
-    if (!self || !alive) return;
+    if (!Deliver(msg, w, l) || !alive) return;
   }
   s->setProperty("tuvoBuffer", buf);
 }
 
+bool WindowEndpoint::Deliver(uint32_t msg, int64_t wParam, int64_t lParam) {
+  QPointer<WindowEndpoint> self(this);
+  emit messageReceived(msg, wParam, lParam);
+  if (!self) return false;
+  if (handler_) handler_(msg, wParam, lParam);
+  if (!self) return false;
+  if (msg == kWmClose) emit closeRequested();
+  return !self.isNull();
+}
+
 bool FindWindowByTitle(const std::string& title) {
+  {
+    std::lock_guard lock(g_localMutex);
+    if (FindLocal(title)) return true;
+  }
   int fd = Connect(title);
   if (fd < 0) return false;
   ::close(fd);
@@ -221,6 +256,16 @@ bool FindWindowByTitle(const std::string& title) {
 
 bool PostWindowMessage(const std::string& title, uint32_t msg, int64_t wParam, int64_t lParam) {
   if (title.size() > kMaxTitle) return false;
+  {
+    std::lock_guard lock(g_localMutex);
+    if (WindowEndpoint* e = FindLocal(title)) {
+      // Queued: the endpoint's thread delivers it later, as a posted message; a
+      // deleted endpoint's queued calls are dropped.
+      QMetaObject::invokeMethod(e, [e, msg, wParam, lParam] { e->Deliver(msg, wParam, lParam); },
+                                Qt::QueuedConnection);
+      return true;
+    }
+  }
   int fd = Connect(title);
   if (fd < 0) return false;
   std::string frame(kMagic, 8);

@@ -46,10 +46,13 @@ class WindowEndpoint : public QObject {
   void closeRequested();
 
  private:
+  friend bool PostWindowMessage(const std::string&, uint32_t, int64_t, int64_t);
   bool Open(const std::string& title);
   void Close();
   void OnNewConnection();
   void OnData(QLocalSocket* socket);
+  // Hands one message to the signals and the handler; false when that deleted us.
+  bool Deliver(uint32_t msg, int64_t wParam, int64_t lParam);
 
   std::string title_;
   std::unique_ptr<QLocalServer> server_;
@@ -60,7 +63,8 @@ class WindowEndpoint : public QObject {
 
 // Whether a live endpoint of this user has the title.
 bool FindWindowByTitle(const std::string& title);
-// Queues a message for the endpoint of title; false when there is none.
+// Queues a message for the endpoint of title; false when there is none. An
+// endpoint of this process gets it through its event loop without the socket.
 bool PostWindowMessage(const std::string& title, uint32_t msg, int64_t wParam, int64_t lParam);
 inline bool PostCloseMessage(const std::string& title) {
   return PostWindowMessage(title, kWmClose, 0, 0);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -108,6 +109,53 @@ TEST_F(ProcessMessagesTest, TwoEndpointsExchangeMessages) {
   EXPECT_EQ(closes, 1);
 }
 
+// Another process posts through the socket.
+TEST_F(ProcessMessagesTest, MessagesFromAnotherProcessArrive) {
+  WindowEndpoint host("Host Title");
+  ASSERT_TRUE(host.IsListening());
+  std::vector<Message> got;
+  host.SetHandler([&](uint32_t m, int64_t w, int64_t l) { got.emplace_back(m, w, l); });
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = FindWindowByTitle("HOST TITLE") && !FindWindowByTitle("Nobody") &&
+              PostWindowMessage("Host Title", kWmUser, 131, 131) &&
+              PostWindowMessage("host title", kWmUser, -5, INT64_MIN) && PostCloseMessage("Host Title");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(WaitFor([&] { return got.size() == 3; }));
+  EXPECT_EQ(got, (std::vector<Message>{{kWmUser, 131, 131}, {kWmUser, -5, INT64_MIN}, {kWmClose, 0, 0}}));
+}
+
+TEST_F(ProcessMessagesTest, ABurstOfPostsToOurOwnEndpointArrivesInOrder) {
+  WindowEndpoint e("Self");
+  std::vector<int64_t> got;
+  e.SetHandler([&](uint32_t, int64_t w, int64_t) { got.push_back(w); });
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(PostWindowMessage("Self", kWmUser, i, 0));
+  EXPECT_TRUE(got.empty());  // posted, not sent: nothing runs before the event loop
+  ASSERT_TRUE(WaitFor([&] { return got.size() == 500; }));
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(got[i], i);
+}
+
+TEST_F(ProcessMessagesTest, HandlerMayDeleteItsEndpoint) {
+  auto e = std::make_unique<WindowEndpoint>("Closing");
+  int calls = 0;
+  e->SetHandler([&](uint32_t, int64_t, int64_t) {
+    ++calls;
+    e.reset();
+  });
+  ASSERT_TRUE(PostCloseMessage("Closing"));
+  ASSERT_TRUE(PostCloseMessage("Closing"));
+  ASSERT_TRUE(WaitFor([&] { return !e; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(FindWindowByTitle("Closing"));
+}
+
 TEST_F(ProcessMessagesTest, TitleIsTakenOnceAndFreedWithItsEndpoint) {
   auto first = std::make_unique<WindowEndpoint>("Deskling");
   ASSERT_TRUE(first->IsListening());
@@ -146,22 +194,34 @@ TEST_F(ProcessMessagesTest, LongAndOddTitlesWork) {
   EXPECT_EQ(got[0], Message(7, 8, 9));
 }
 
-TEST_F(ProcessMessagesTest, GarbageFromAPeerIsDropped) {
-  WindowEndpoint e("Target");
-  std::vector<Message> got;
-  e.SetHandler([&](uint32_t m, int64_t w, int64_t l) { got.emplace_back(m, w, l); });
-  std::string path = UserRuntimeFolder() + "/w-" + RuntimeFileName("", "Target", true);
+// Raw bytes to an endpoint's socket, as another process would send them.
+void SendRaw(const std::string& title, const std::string& bytes) {
+  std::string path = UserRuntimeFolder() + "/w-" + RuntimeFileName("", title, true);
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strcpy(addr.sun_path, path.c_str());
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  const char junk[] = "TUVOMSG1\xff\xffrubbish";
-  ASSERT_GT(write(fd, junk, sizeof junk), 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(fd);
-  EXPECT_TRUE(PostWindowMessage("Target", 1, 2, 3));
+}
+
+TEST_F(ProcessMessagesTest, FrameLayoutAndGarbageFromAPeer) {
+  WindowEndpoint e("Target");
+  std::vector<Message> got;
+  e.SetHandler([&](uint32_t m, int64_t w, int64_t l) { got.emplace_back(m, w, l); });
+  SendRaw("Target", std::string("TUVOMSG1\xff\xffrubbish", 17));  // title length beyond the limit
+  SendRaw("Target", "NOTMAGIC and more bytes");
+  // "TUVOMSG1", UInt16 title length, title, UInt32 msg, Int64 wParam, Int64 lParam.
+  std::string frame = std::string("TUVOMSG1") + std::string("\x06\x00", 2) + "target" +
+                      std::string("\x00\x04\x00\x00", 4) + std::string("\x80\x00\x00\x00\x00\x00\x00\x00", 8) +
+                      std::string("\xfe\xff\xff\xff\xff\xff\xff\xff", 8);
+  SendRaw("Target", frame + frame.substr(0, 20));  // one whole frame and a cut one
+  SendRaw("Target", std::string("TUVOMSG1\x05\x00Other", 15) + frame.substr(16));  // another title
   ASSERT_TRUE(WaitFor([&] { return got.size() == 1; }));
-  EXPECT_EQ(got[0], Message(1, 2, 3));
+  EXPECT_EQ(got[0], Message(kWmUser, 128, -2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(got.size(), 1u);
 }
 
 TEST_F(ProcessMessagesTest, SocketOfADeadProcessIsCleanedUp) {
