@@ -259,6 +259,25 @@ class TKPF {
   TTuvoScript* EventScript(int N) const;
   TTuvoMenu* FindMenu(const std::string& Name, int32_t& Index) const;  // last match
 #endif
+  // ---- frame timer and playback (kpf_playback.cpp) ----
+  // The frame timer's handler; Sender is null for a direct call (the first frame of
+  // a start shows at once and does not move the character).
+  void FrameTimerTick(void* Sender);
+  // Plays project sound Index in play mode Mode (1..4) through the sound back end.
+  void PlaySound(int32_t Index, int32_t Mode);
+  // Makes the frame timer on the first start; tests install one that a fake clock drives.
+  static std::function<std::unique_ptr<IFrameTimer>()> MakeFrameTimer;
+  // The sound back end: plays (Index, Mode) of the project. Does nothing until the
+  // sound unit installs itself; its errors never stop an animation.
+  static std::function<void(TKPF& Project, int32_t Index, int32_t Mode)> SoundOutput;
+#if !TUVO_DESIGN_TIME
+  // Callbacks of the player's tick: the frame the previous tick showed, and the end of
+  // a pass (with the animation's group). The engine sets them.
+  std::function<void(TTuvoFrame* Frame)> OnFrameDrawn;
+  std::function<void(uint16_t Group)> OnAnimationPassEnded;
+  // System values 17 and 18 := the current animation's width and height.
+  void UpdateSizeVariables();
+#endif
   // Whether the system has a sound device (the sound unit installs the real test).
   static std::function<bool()> SoundDeviceAvailable;
 };

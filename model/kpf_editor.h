@@ -41,6 +41,10 @@ class TKPFEditor : public TKPF {
   // Appends, re-sorts by name and notifies ecAddAnimation (silently inside a batch);
   // returns the record's index after the sort.
   int32_t AddAnimation(std::unique_ptr<TTuvoEvent> Animation) override;
+  // Playback of the project window's preview (kpf_playback.cpp).
+  void StartAnimation() override;
+  void StopAnimation() override;
+  void PlayFrameSounds(TTuvoFrame* Frame) override;
   void BeginUpdate() override;
   // The outermost end of a batch notifies ecEndUpdate.
   void EndUpdate() override;

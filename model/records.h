@@ -152,6 +152,9 @@ struct TTuvoEvent {
   uint8_t Cursor = 0;                    // 1-based custom cursor, 0 = none
   TMemoryStream Cache;                   // serialised section body of the cached writer
   int32_t FrameIndex = 0;                // selected frame in the editor
+#if !TUVO_DESIGN_TIME
+  uint8_t MirrorSlot = 0;  // picture slot the player shows: 0 as loaded, 1 left-right, 2 top-bottom
+#endif
 
   TTuvoEvent() { EventScripts.fill(-1); }
 };
