@@ -1,6 +1,11 @@
 #include "model/project_dump.h"
 
+#include <algorithm>
 #include <exception>
+
+#include "model/kpf.h"
+#include "model/packed_payload.h"
+#include "util/rv_bitmap.h"
 
 #include "model/project_container.h"
 #include "model/records.h"
@@ -94,6 +99,104 @@ bool DumpProjectContent(const std::vector<uint8_t>& content, std::string& text) 
     text += std::string("\nerror: ") + e.what() + "\n";
     return false;
   }
+}
+
+namespace {
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string UpperText(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+uint32_t Checksum(const uint8_t* data, int64_t size) {
+  uint32_t h = 2166136261u;
+  for (int64_t i = 0; data != nullptr && i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+std::string DescribeProject(const TKPF& p) {
+  std::string t;
+  auto line = [&t](const std::string& s) { t += s + "\n"; };
+  line("next script id " + std::to_string(p.NextScriptId) + ", next variable id " + std::to_string(p.NextVariableId));
+  for (const auto& s : p.Scripts) {
+    std::string ids;
+    for (const auto& l : s->Lines) ids += " " + std::to_string(l->ActionId) + "/" + std::to_string(l->Params.size());
+    line("script " + std::to_string(s->Id) + " " + Quote(s->Name) + " " + Quote(s->Description) + " trigger " +
+         std::to_string(s->Trigger) + ":" + ids);
+  }
+  auto poolIndex = [&p](const TRVBitmap* pic) {
+    for (size_t i = 0; i < p.ImagePool.size(); ++i)
+      if (p.ImagePool[i].get() == pic) return static_cast<int>(i);
+    return -1;
+  };
+  std::vector<const TTuvoEvent*> animations;
+  for (const auto& a : p.Animations) animations.push_back(a.get());
+  std::stable_sort(animations.begin(), animations.end(),
+                   [](const TTuvoEvent* a, const TTuvoEvent* b) { return a->Name < b->Name; });
+  for (const TTuvoEvent* a : animations) {
+    std::string events, movement;
+    for (int32_t id : a->EventScripts) events += " " + std::to_string(id);
+    for (uint8_t b : a->MovementData) movement += " " + std::to_string(b);
+    line("animation " + std::to_string(a->Id) + " " + Quote(a->Name) + " " + std::to_string(a->Width) + "x" +
+         std::to_string(a->Height) + " group " + std::to_string(a->Group) + " loop " + std::to_string(a->LoopCount) +
+         " alpha " + std::to_string(a->Alpha) + " start " + Quote(a->StartX) + "," + Quote(a->StartY) +
+         " movement " + std::to_string(a->MovementType) + ":" + movement + " cursor " + std::to_string(a->Cursor) +
+         " events" + events);
+    for (const auto& f : a->Frames) {
+      std::string sounds;
+      for (const auto& r : f->Sounds) sounds += " " + std::to_string(r->Index) + ":" + std::to_string(r->Mode);
+      std::string picture = "none";
+      if (f->Kind == fkPicture && f->Picture)
+        picture = std::to_string(poolIndex(f->Picture.get())) + " " + std::to_string(f->Picture->Width) + "x" +
+                  std::to_string(f->Picture->Height);
+      std::string where = f->Kind == fkPicture ? " at " + std::to_string(f->X) + "," + std::to_string(f->Y) +
+                                                     " delay " + std::to_string(f->Delay) + " key " +
+                                                     std::to_string(f->Transparent) + "/" +
+                                                     std::to_string(f->TransparentColor) + " picture " + picture
+                                               : "";
+      line("  frame " + std::to_string(f->Kind) + where + " url " + Quote(f->URL) + " script " +
+           std::to_string(f->ScriptId) + " sounds" + sounds);
+    }
+  }
+  for (size_t i = 0; i < p.ImagePool.size(); ++i) {
+    line("picture " + std::to_string(i) + " " + std::to_string(p.ImagePool[i]->Width) + "x" +
+         std::to_string(p.ImagePool[i]->Height) + " used " + std::to_string(p.ImagePool[i]->RefCount));
+  }
+  for (const auto& s : p.Sounds) {
+#if TUVO_DESIGN_TIME
+    const uint8_t* data = s->Data.data();
+#else
+    const uint8_t* data = s->MediaData;
+#endif
+    line("sound " + Quote(PlainFileName(s->FileName)) + " kind " + std::to_string(s->Kind) + " size " +
+         std::to_string(s->Size) + " sum " + std::to_string(Checksum(data, s->Size)));
+  }
+  for (const auto& l : p.Playlists) {
+    std::string entries;
+    for (const auto& e : l->Entries) entries += " " + Quote(e);
+    line("playlist " + Quote(l->Name) + " " + Quote(l->Description) + " random " + std::to_string(l->PlayRandom) +
+         " reserved " + std::to_string(l->Reserved) + ":" + entries);
+  }
+  std::string options;
+  for (uint8_t b : p.Options.Bytes()) options += " " + std::to_string(b);
+  line("options" + options);
+  for (const auto& m : p.Menus)
+    line("menu " + Quote(m->Name) + " under " + Quote(m->Parent) + " picture " +
+         std::to_string(m->Picture.Bytes().size()) + " flags " + std::to_string(m->Flags) + " key " +
+         std::to_string(m->TransparentColor) + " script " + std::to_string(m->ScriptId));
+  std::string captions;
+  for (const auto& c : p.MenuCaptions) captions += " " + Quote(c);
+  line("captions" + captions);
+  for (const auto& v : p.Variables)
+    if (!v->IsSystem())
+      line("variable " + std::to_string(v->Id) + " " + Quote(UpperText(v->Name)) + " type " +
+           std::to_string(v->ValueType) + " value " + Quote(VarToText(v->Value)));
+  return t;
 }
 
 }  // namespace tuvo

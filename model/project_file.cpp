@@ -487,6 +487,35 @@ struct TReadState {
   std::vector<std::pair<TTuvoEvent*, std::vector<int32_t>>> poolRefs;
 };
 
+// Picture frames take their pool pictures; a frame whose index is outside the pool is
+// left out (a frame without its picture would be half-built). Returns the error text
+// of the first such index, or an empty text.
+std::string ResolvePoolPictures(TReadState& state, const std::vector<TRVBitmapPtr>& pool) {
+  std::string bad;
+  for (auto& [animation, indexes] : state.poolRefs) {
+    std::vector<std::unique_ptr<TTuvoFrame>> kept;
+    for (size_t i = 0; i < animation->Frames.size(); ++i) {
+      auto& f = animation->Frames[i];
+      if (f->Kind == fkURL && !f->Picture) f->Picture = NewURLPicture();
+      if (f->Kind == fkPicture) {
+        const int32_t index = i < indexes.size() ? indexes[i] : -1;
+        if (index < 0 || index >= static_cast<int32_t>(pool.size())) {
+          if (bad.empty()) bad = "List index out of bounds (" + std::to_string(index) + ")";
+          continue;
+        }
+        f->Picture = pool[static_cast<size_t>(index)];
+        f->Picture->RefCount = static_cast<int16_t>(f->Picture->RefCount + 1);
+        f->Picture->Transparent = f->Transparent != 0;
+        f->Picture->TransparentColor = ColorToPixel(f->TransparentColor);
+      }
+      kept.push_back(std::move(f));
+    }
+    animation->Frames = std::move(kept);
+  }
+  state.poolRefs.clear();
+  return bad;
+}
+
 }  // namespace
 
 void TKPFEditor::LoadFromStream(TStream& Stream) {
@@ -671,15 +700,7 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
           }
           case psOldVariables:
           case psVariables: {
-            const bool compact = h.Tag == psVariables;
-            NextVariableId = ReadInteger(s);
-            const int32_t n = compact ? ReadCompactCount(s, 4 + 1 + 1 + 1) : ReadCheckedCount(s, 4 + 1 + 1 + 1 + 4 + 1 + 4);
-            for (int32_t i = 0; i < n; ++i) {
-              auto v = std::make_unique<TTuvoVariable>();
-              v->SetHandlers(VariableHandlers);
-              v->LoadFromStream(s, compact);
-              Variables.push_back(std::move(v));
-            }
+            ReadVariables(s, NextVariableId, Variables, h.Tag == psVariables, VariableHandlers);
             break;
           }
           case psImagePool: {
@@ -700,20 +721,8 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
     }
 
     // Frames take their pool pictures once every section is in.
-    for (auto& [animation, pool] : state.poolRefs) {
-      for (size_t i = 0; i < animation->Frames.size() && i < pool.size(); ++i) {
-        TTuvoFrame& f = *animation->Frames[i];
-        if (f.Kind != fkPicture) continue;
-        const int32_t index = pool[i];
-        if (index < 0 || index >= static_cast<int32_t>(ImagePool.size()))
-          throw EReadError("List index out of bounds (" + std::to_string(index) + ")");
-        f.Picture = ImagePool[static_cast<size_t>(index)];
-        f.Picture->RefCount = static_cast<int16_t>(f.Picture->RefCount + 1);
-        f.Picture->Transparent = f.Transparent != 0;
-        f.Picture->TransparentColor = ColorToPixel(f.TransparentColor);
-      }
-    }
-    state.poolRefs.clear();
+    const std::string bad = ResolvePoolPictures(state, ImagePool);
+    if (!bad.empty()) throw EReadError(bad);
 
     // Sound references: by name (old layouts), else by index; unresolved ones go.
     for (auto& a : Animations)
@@ -739,11 +748,14 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
     AddSystemVariables();
   } catch (const std::exception& e) {
     progress.Close();
-    // A picture frame whose pool index was never resolved must not stay without its picture.
-    for (auto& [animation, pool] : state.poolRefs)
-      std::erase_if(animation->Frames, [](const std::unique_ptr<TTuvoFrame>& f) {
-        return f->Kind == fkPicture && !f->Picture;
-      });
+    // What was read stays, but never a picture frame without its picture or a
+    // reference to a sound that is not there.
+    ResolvePoolPictures(state, ImagePool);
+    for (auto& a : Animations)
+      for (auto& f : a->Frames)
+        std::erase_if(f->Sounds, [this](const std::unique_ptr<TTuvoSound>& r) {
+          return r->Index < 0 || r->Index >= static_cast<int32_t>(Sounds.size());
+        });
     ReportError(std::string("Error decoding file : ") + e.what());
   }
   SortAnimations();

@@ -106,8 +106,28 @@ struct TTuvoSound {
   int32_t Index = -1;         // referenced sound, -1 = unresolved
   int32_t PlayCount = 0;
   std::string TempFile;
+#if !TUVO_DESIGN_TIME
+  // The player keeps a project sound's Size bytes in the engine's media block (Data
+  // stays empty); they live as long as the block.
+  const uint8_t* MediaData = nullptr;
+#endif
 };
 using TTuvoSoundList = std::vector<std::unique_ptr<TTuvoSound>>;
+
+#if !TUVO_DESIGN_TIME
+// One of the player's three picture slots of a frame: 0 the pool picture, 1 the same
+// picture mirrored left-right, 2 mirrored top-bottom (made at load only when the
+// animation's scripts may mirror it).
+struct TFrameSlot {
+  TRVBitmapPtr Picture;  // null when the slot is not used
+  TMemoryStream Mask;    // the slot's opaque run list; empty = none or dropped
+  int32_t FirstX = 0;    // first pixel that differs from the key colour, or 0,0
+  int32_t FirstY = 0;
+  uint8_t SameMask = 0;  // 1 = the mask equals the nearest earlier one and was dropped
+  std::vector<uint8_t> RegionData;  // region rectangles cached by the character window
+};
+constexpr int kFrameSlotCount = 3;
+#endif
 
 struct TTuvoFrame {
   int16_t Kind = fkPicture;
@@ -122,6 +142,10 @@ struct TTuvoFrame {
   TKPFExeActionList OldActions;
   TRVBitmapPtr Picture;  // shared pool picture
   TMemoryStream Mask;    // opaque run list, when masks were asked for
+#if !TUVO_DESIGN_TIME
+  // In the player Slots[0].Picture is Picture, and Slots[0].Mask holds the frame's mask.
+  std::array<TFrameSlot, kFrameSlotCount> Slots;
+#endif
 };
 using TTuvoFrameList = std::vector<std::unique_ptr<TTuvoFrame>>;
 

@@ -1,11 +1,13 @@
 // kpfdump: prints the sections of a project file (".KPF", preview ".TMP") or of the
 // packed project inside a stand-alone program, with the counts each section holds.
-//   kpfdump FILE
+//   kpfdump FILE          the sections and their counts
+//   kpfdump --model FILE  what the editor's reader loads from it, one record a line
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "model/kpf_editor.h"
 #include "model/packed_payload.h"
 #include "model/project_container.h"
 #include "model/project_dump.h"
@@ -14,13 +16,14 @@
 using namespace tuvo;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kpfdump FILE\n");
+  const bool model = argc == 3 && std::string(argv[1]) == "--model";
+  if (argc != 2 && !model) {
+    std::fprintf(stderr, "usage: kpfdump [--model] FILE\n");
     return 2;
   }
   TMemoryStream file;
   try {
-    file.LoadFromFile(argv[1]);
+    file.LoadFromFile(argv[argc - 1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kpfdump: %s\n", e.what());
     return 1;
@@ -28,7 +31,16 @@ int main(int argc, char** argv) {
   const uint8_t* data = file.Memory();
   int64_t size = file.Size();
   TPackedPayload payload;
-  if (ReadPackedPayload(data, size, payload)) {
+  const bool packed = ReadPackedPayload(data, size, payload);
+  if (model) {
+    TKPFEditor project;
+    TMemoryStream stream(packed ? std::vector<uint8_t>(payload.Project, payload.Project + payload.ProjectSize)
+                                : file.Bytes());
+    project.LoadFromStream(stream);
+    std::fputs(DescribeProject(project).c_str(), stdout);
+    return 0;
+  }
+  if (packed) {
     std::printf("stand-alone program: version \"%s\", title \"%s\", description \"%s\", flags %d\n",
                 payload.EditorVersion.c_str(), payload.Title.c_str(), payload.Description.c_str(), payload.Flags);
     for (const auto& r : payload.Records)

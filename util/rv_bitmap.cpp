@@ -63,6 +63,7 @@ void TRVBitmap::Clear() {
   Delay = 0;
   Transparent = false;
   HasAlpha = false;
+  AlphaPending = false;
 }
 
 uint32_t TRVBitmap::PaletteEntry(int i) const {
@@ -233,6 +234,10 @@ void TRVBitmap::Unpack() {
   out.pop_back();
   pixels_ = std::move(out);
   packedCurrent_ = true;
+  if (AlphaPending) {
+    AlphaPending = false;
+    Changed();
+  }
 }
 
 void TRVBitmap::Pack() {
@@ -300,7 +305,7 @@ void TRVBitmap::LoadFromStream(TStream& stream) {
   });
 }
 
-const uint8_t* TRVBitmap::LoadFromMemory(const uint8_t* data, size_t available) {
+const uint8_t* TRVBitmap::LoadFromMemory(const uint8_t* data, size_t available, bool scanAlpha) {
   Clear();
   size_t pos = 0;
   auto need = [&](size_t n) {
@@ -340,7 +345,10 @@ const uint8_t* TRVBitmap::LoadFromMemory(const uint8_t* data, size_t available) 
       CheckIndexed();
     }
     NotOwned = true;
-    Changed();
+    if (scanAlpha || IsIndexed())
+      Changed();
+    else
+      AlphaPending = true;
   });
   return data + pos;
 }

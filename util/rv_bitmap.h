@@ -101,6 +101,7 @@ class TRVBitmap {
   int16_t RefCount = 0;           // frames using the picture; kept by the project model
   bool NotOwned = false;          // some storage is a view of someone else's memory
   bool HasAlpha = false;          // some pixel or palette entry has alpha 1..254
+  bool AlphaPending = false;      // HasAlpha is computed at the next unpack
 
   // --- storage, packing, copying ---
   virtual void Changed();
@@ -124,7 +125,10 @@ class TRVBitmap {
   // Reads a record in place: packed data, indices and palette stay where they are and
   // the picture marks itself NotOwned. Returns the pointer past the record. A damaged
   // record raises EReadError and leaves the picture empty.
-  const uint8_t* LoadFromMemory(const uint8_t* data, size_t available);
+  // With scanAlpha false the pixels are not unpacked to find HasAlpha: AlphaPending is
+  // set and the first unpack computes HasAlpha (the player loads thousands of pictures
+  // that stay packed until drawn).
+  const uint8_t* LoadFromMemory(const uint8_t* data, size_t available, bool scanAlpha = true);
 
   void CopyToBitmap(TBitmapImage& target);
   // The pixels as a 32-bit image (palette resolved), no key-colour handling.

@@ -13,7 +13,9 @@
 
 #include "model/kpf_editor.h"
 #include "model/project_container.h"
+#include "model/project_dump.h"
 #include "model/target_settings.h"
+#include "project_fixtures.h"
 #include "util/compression.h"
 #include "util/report.h"
 #include "util/rv_bitmap.h"
@@ -22,33 +24,9 @@
 namespace tuvo {
 namespace {
 
-// ---- byte builders for hand-made fixtures ----
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& i8(uint8_t v) { b.push_back(v); return *this; }
-  Bytes& i16(int v) { i8(uint8_t(v)); return i8(uint8_t(v >> 8)); }
-  Bytes& i32(int32_t v) {
-    for (int i = 0; i < 4; ++i) i8(uint8_t(uint32_t(v) >> (8 * i)));
-    return *this;
-  }
-  Bytes& z(const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    return i8(0);
-  }
-  Bytes& shortStr(const std::string& s) {
-    i8(uint8_t(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-  Bytes& raw(const std::vector<uint8_t>& v) {
-    b.insert(b.end(), v.begin(), v.end());
-    return *this;
-  }
-  Bytes& section(int tag, const Bytes& body) {
-    i16(tag).i32(int32_t(body.b.size()));
-    return raw(body.b);
-  }
-};
+using fixtures::Bytes;
+using fixtures::FileOf;
+using fixtures::TinyContent;
 
 // Records messages instead of showing them, and the numbered warnings.
 struct Recorder {
@@ -133,32 +111,6 @@ void MakeTiny(TKPFEditor& p) {
   v->Value = int32_t(5);
   p.Variables.push_back(std::move(v));
   p.NextVariableId = 2;
-}
-
-std::vector<uint8_t> PictureRecord(uint32_t pixel) {
-  const std::vector<uint8_t> px = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16), uint8_t(pixel >> 24)};
-  const auto packed = CompressBuffer(px);
-  return Bytes().i32(1).i32(1).i8(0).i32(int32_t(packed.size())).raw(packed).b;
-}
-
-std::vector<uint8_t> TinyContent() {
-  Bytes c;
-  c.z("KPF2");
-  c.section(140, Bytes().i32(2).i32(1).i32(1).z("s").z("").i32(1).i32(0).i32(0).i32(0));
-  c.section(651, Bytes().i8(1).raw(PictureRecord(0xFF336699u)));
-  Bytes anim;
-  anim.i8(1).i32(1).shortStr("a").i16(1).i16(1).i16(0).i16(2).i8(255).shortStr("x").shortStr("y").i8(0).i8(0);
-  anim.i32(15).i32(1);
-  for (int i = 1; i < 15; ++i) anim.i32(-1);
-  anim.i32(1).i16(51).i16(0).i16(0).i16(15).i32(0).i8(0).i8(0x99).i8(0x66).i8(0x33).i16(15).i32(0);
-  anim.i8(1).i32(0).i8(1).i32(-1);
-  anim.i32(0);
-  c.section(652, anim);
-  c.section(129, Bytes().i32(1).i16(101).z("s.wav").i32(2).i8('a').i8('b'));
-  c.section(131, Bytes().i32(3).i8(0).i8(1).i8(1));
-  c.section(399, Bytes().i32(2).i8(1).i32(1).shortStr("v").i8(0).i32(5));
-  c.section(255, Bytes());
-  return c.b;
 }
 
 TEST(ProjectFileTest, TinyProjectHasTheGoldenBytes) {
@@ -561,7 +513,6 @@ TEST(ProjectFileTest, ReducedColourBuildsKeepThePoolUnchanged) {
 }
 
 // ---- reader edge cases ----
-std::vector<uint8_t> FileOf(const std::vector<uint8_t>& content) { return CompressBuffer(content); }
 
 Bytes AnimationBody(std::initializer_list<int32_t> ids) {
   Bytes b;
@@ -900,6 +851,29 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenFailsWithTheMessage) {
   EXPECT_TRUE(p.Modified);
   ASSERT_EQ(rec.messages.size(), 1u);
   EXPECT_EQ(rec.messages[0].rfind("Error in saving file : ", 0), 0u) << rec.messages[0];
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST(ProjectFileTest, RichFixtureLoadsWithOnlyTheNewerDataWarning) {
+  Recorder rec;
+  TKPFEditor a, b;
+  Load(a, fixtures::FileOf(fixtures::RichContent()));
+  EXPECT_TRUE(rec.messages.empty());
+  EXPECT_EQ(rec.warnings, (std::vector<int>{1}));
+  // Menu pictures and extras count the items read before them; every other section
+  // may come in any order.
+  Load(b, fixtures::FileOf(fixtures::Reversed(fixtures::RichContent())));
+  const std::string da = DescribeProject(a), db = DescribeProject(b);
+  EXPECT_EQ(da.substr(0, da.find("menu ")), db.substr(0, db.find("menu ")));
+  EXPECT_EQ(a.BuildTitle, "title");
+  // Forms and cursors are kept as they came and written back in their place.
+  ASSERT_EQ(a.KeptSections.size(), 2u);
+  EXPECT_EQ(a.KeptSections[1], (TRawSection{psCursors, {1, 2, 3}}));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The player's reader of a project stream: only "KPF2"; pictures and sounds stay in one
+// memory block and are read in place, window-shape masks and mirrored pictures are made
+// once, and every script line is decoded once, so that playback does no parsing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "model/kpf.h"
+#include "player/memory_file.h"
+#include "util/stream.h"
+
+namespace tuvo {
+
+// Decodes one script line's parameters for the player; the project's own decoding
+// until the script runner installs its own.
+using TUnpackLine = std::function<void(TKPF& project, TKPFExeAction& line)>;
+TUnpackLine& PlayerUnpackLine();
+
+// Reads the compressed project in stream into project, whose lists the caller has
+// emptied. media receives the block that the pictures and sounds point into; it stays
+// even after an error, because what was read so far stays. Any error is shown in an
+// error box and ends the load; a stream that does not inflate or is not "KPF2" gives
+// an empty project (with its system variables) and no message.
+void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemoryFile>& media);
+
+// The slot's picture takes the frame's key colour; a transparent frame gets its opaque
+// run list and first opaque pixel. A mask equal to the nearest earlier frame's mask of
+// the same slot is dropped and the slot's SameMask set (the window keeps its shape).
+void PrepareFrameMask(TTuvoEvent& animation, TTuvoFrame& frame, int slot, int frameIndex);
+// A frame that came with its mask: only the key colour and the first opaque pixel.
+void BuildFrameMask(TTuvoEvent& animation, TTuvoFrame& frame, int slot);
+// Copies count bytes in blocks of at most 65535 bytes.
+void CopyStreamBlock(TStream& source, TStream& dest, int64_t count);
+
+}  // namespace tuvo
