@@ -12,7 +12,8 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 echo "run-demo: no DISPLAY; playing the demo under Xvfb for 10 seconds"
 status=0
-timeout 10 xvfb-run -a "$player" "${args[@]}" || status=$?
+# The player gets the signal itself and ends through its Close path (exit code 0).
+xvfb-run -a timeout --preserve-status -s TERM 10 "$player" "${args[@]}" || status=$?
 # timeout's 124 means the character was still running when time was up: that is success here.
 if [ "$status" -eq 124 ] || [ "$status" -eq 0 ]; then exit 0; fi
 exit "$status"
