@@ -1,6 +1,139 @@
+// The player program: an ordinary start (a built character or an editor preview), or,
+// when the program file is named ".SCR", one of the screen-saver modes.
 #include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/named_lock.h"
+#include "platform/window_messages.h"
+#include "player/application.h"
+#include "player/command_line.h"
+#include "player/host_form.h"
+#include "player/screen_saver.h"
+#include "util/report.h"
+
+namespace {
+
+using namespace tuvo;
+
+bool Headless() {
+  const QString name = QGuiApplication::platformName();
+  return name == "offscreen" || name == "minimal";
+}
+
+void InstallReportHandler() {
+  SetReportHandler([](ReportKind kind, const std::string& text) {
+    if (Headless()) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return;
+    }
+    const QString caption = QString::fromLatin1(player::ApplicationTitle().c_str());
+    const QString message = QString::fromLatin1(text.c_str());
+    if (kind == ReportKind::Error)
+      QMessageBox::critical(nullptr, caption, message, QMessageBox::Ok);
+    else
+      QMessageBox::information(nullptr, caption, message, QMessageBox::Ok);
+  });
+}
+
+// SIGTERM and SIGINT take the character's own Close path, so a session logout or a
+// timeout ends it cleanly.
+int g_signalPipe[2] = {-1, -1};
+void OnSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void InstallCloseSignals(QObject* owner) {
+  if (::pipe(g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char c;
+    [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
+    player::PostApplicationMessage(player::imClose, player::imClose);
+  });
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
+}
+
+// The host form and the message loop: ordinary start, saver run and configure modes.
+int RunHost() {
+  TfmPlayer host;
+  // The host never shows; the application lives until the host closes.
+  std::unique_ptr<platform::WindowEndpoint> endpoint;
+  auto dispatch = [&host](int32_t msg, int32_t w, int32_t l) { host.DispatchApplicationMessage(msg, w, l); };
+  auto& hooks = player::Hooks();
+  hooks.PostToSelf = [&host, dispatch](int32_t w, int32_t l) {
+    QTimer::singleShot(0, &host, [dispatch, w, l] { dispatch(player::WM_USER, w, l); });
+  };
+  hooks.PostToApplication = [](const std::string& title, int32_t w, int32_t l) {
+    return platform::PostWindowMessage(title, platform::kWmUser, w, l);
+  };
+  auto listen = [&endpoint, dispatch](const std::string& title) {
+    if (title.empty()) return;
+    if (endpoint) {
+      endpoint->SetTitle(title);
+      return;
+    }
+    endpoint = std::make_unique<platform::WindowEndpoint>(title);
+    endpoint->SetHandler([dispatch](uint32_t msg, int64_t w, int64_t l) {
+      if (msg == platform::kWmClose) {
+        // Closing the application window ends the program the way Close does.
+        dispatch(player::WM_USER, player::imClose, player::imClose);
+        return;
+      }
+      dispatch(static_cast<int32_t>(msg), static_cast<int32_t>(w), static_cast<int32_t>(l));
+    });
+  };
+  hooks.TitleChanged = listen;
+  listen(player::ApplicationTitle());
+  InstallCloseSignals(&host);
+
+  QTimer::singleShot(0, &host, [&host] {
+    host.FormCreate();
+    // The host never activates by itself: look once whether any character runs.
+    host.FormActivate();
+  });
+  const int code = player::ApplicationTerminated() ? 0 : QApplication::exec();
+  hooks = player::ApplicationHooks{};
+  return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallReportHandler();
+
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  player::SetCommandLineParameters(params);
+  const std::string self = player::ProgramPath();
+
+  if (!IsScreenSaverProgram(self)) {
+    player::SetApplicationTitle("Screen Tuvo Viewer");
+    return RunHost();
+  }
+
+  const ScreenSaverStart start = DecideScreenSaverStart(params);
+  if (start.install) {
+    if (InstallScreenSaver(self) != 0) ReportError("Cannot set as default Screen Saver");
+    return 0;
+  }
+  SetScreenSaverMode(start.mode);
+  platform::NamedLock guard(kScreenSaverGuardName);
+  if (!guard.Acquired()) return 0;  // a saver of this kind already runs
+
+  if (start.mode == TScreenSaverMode::ssmPreview) {
+    DrawScreenSaverPreview(start.secondParameter);
+    return 0;
+  }
+  if (start.mode == TScreenSaverMode::ssmConfigure) player::SetApplicationTitle("Deskling");
+  return RunHost();
 }

@@ -1,0 +1,216 @@
+// The character engine: one per character on the desktop. It adds the run-time state
+// that events, scripts and actions work on to the project object, declares the window
+// operations that the window back end (TFormKPFPlayer) implements, and reaches the
+// host only through the callbacks the host sets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/kpf.h"
+#include "player/popup_menu.h"
+
+class QTimer;
+
+namespace tuvo {
+
+class TCustomKPFPlayer;
+
+// Engines of one process refer to each other by a small number (0 = none); it is also
+// what the "PARENT_HANDLE" and "CURRENT_INSTANCE" variables hold.
+using TEngineHandle = int32_t;
+
+enum class TFormStyle { fsNormal, fsStayOnTop };
+
+// Who asked for a close: the "Close" item, nobody (an instance message), or a parent.
+enum class TCloseSender { None, MenuItem, Parent };
+
+// Animation groups the engine plays by itself.
+constexpr uint16_t agNormal = 0;
+constexpr uint16_t agStartup = 1;
+constexpr uint16_t agClosing = 2;
+
+// Objects of later parts that the engine keeps while it runs.
+struct TScriptTimer;
+struct TArrayItem;
+struct TDrawingSurface;
+struct TScriptXMLDocument;
+struct TPlayerBalloon;
+struct TRVMemoryFile;
+
+class TCustomKPFPlayer : public TKPF {
+ public:
+  TCustomKPFPlayer();
+  ~TCustomKPFPlayer() override;
+  // The half of construction that calls virtual operations; runs once the object is
+  // complete (the host's factory calls it).
+  virtual void AfterConstruction();
+
+  // ---- overrides of the project object ----
+  void PlayFrameSounds(TTuvoFrame* Frame) override;
+  void ShowFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t Slot) override;
+  void StartAnimation() override;
+  void LoadFromStream(TStream& Stream) override;
+  void StopAnimation() override;
+
+  // ---- new virtual operations, in order ----
+  virtual void PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t Slot) = 0;
+  virtual void SetCharacterCursor(int32_t Item) = 0;  // 1-based custom cursor, 0 = default
+  virtual void CreateRunTimeObjects();
+  virtual void FreeRunTimeObjects();
+  virtual bool RunStartup();
+  virtual void SayText(int32_t X, int32_t Y, int32_t Ticks, const std::string& Text) = 0;
+  virtual void CheckPosition();
+  virtual void SetPosition(int32_t X, int32_t Y);
+  virtual void SetAlphaLevel(uint8_t Alpha) = 0;
+  virtual void MenuItemClick(TPlayerMenuItem* Sender);
+  virtual void SetFormStyle(TFormStyle Style) = 0;
+  virtual void BringCharacterToFront() = 0;
+  virtual void RefreshCharacter() = 0;
+  virtual bool IsCharacterVisible() = 0;
+  virtual TFormStyle GetFormStyle() = 0;
+  virtual void SetCharacterVisible(bool Visible) = 0;
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  virtual void Initialize();
+  virtual void BuildPopupMenu();
+  virtual void ShowCharacter();
+  virtual void HideCharacter();
+  virtual void MuteCharacter();
+  virtual void UnmuteCharacter();
+  virtual void SetPopupMenu(TPlayerPopupMenu* Menu) = 0;
+
+  // ---- lifecycle ----
+  void Start();
+  void CloseClick(TCloseSender Sender);
+  void Shutdown();
+  bool InShutdown() const { return InShutdown_; }
+
+  // ---- operations other units fill (each call is kept where the engine needs it) ----
+  // Script runner.
+  void RunScriptById(int32_t Id);
+  void FireTrigger(int32_t Trigger);
+  int EnabledScriptTimerCount() const;
+  void ReceiveVariable(TCustomKPFPlayer* Source, TTuvoVariable* Variable);
+  void FreeScriptTimers();
+  // Playback.
+  void AnimationFinished(uint16_t Group);
+  void VariablePlayByName(std::string& Name);
+  void VariablePlayByIndex(int32_t& Index);
+  void VariableSetFrame(int32_t Index);
+  void PlayEvent(uint16_t Group, int32_t SubType, int32_t Index);
+  void StopPlayback();
+  void PlayAnimationByName(const std::string& Name);
+  // Project loading.
+  void LoadFromStreamCopy(TStream& Stream);
+  void LoadFromExecutable(const std::string& FileName);
+  // Dialog forms.
+  int VisibleFormCount() const;
+  int PostCloseToVisibleForms();
+  void CloseFormWindows();
+  void FocusShownForms();
+  void ShowFormModal(TTuvoFormBase* Form);
+  // Menus.
+  void AddStandardMenuItems(TPlayerMenuItem& Menu);
+  void UpdateStandardMenuItems();
+  bool IsRunOnStartup() const;
+  void HideClick();
+  void MuteClick();
+  void AboutClick();
+  void ShowAbout();
+  void RunOnStartupClick();
+  void StayOnTopClick(TPlayerMenuItem* Sender);
+  void UninstallClick();
+  // Balloon and shell.
+  void CloseBalloon();
+  void OpenDocument(const std::string& FileName);
+  TPlayerMenuItem* GetHideItem() const { return HideItem; }
+  // Input and clock.
+  void ApplicationMessage(int32_t Message, int32_t wParam, int32_t lParam);
+  void Tick();
+  void ApplicationDeactivate() {}
+
+  // Sets a variable by name when the project has it (text or number).
+  void SetVariableText(const std::string& Name, const std::string& Value);
+  void SetVariableInteger(const std::string& Name, int32_t Value);
+
+  // ---- fields ----
+  int Tag = 0;  // index in the host's list of created engines
+  TEngineHandle Handle = 0;
+
+  bool ScreenSaverRun = false;
+  int32_t GrabX = 0, GrabY = 0;
+  uint8_t CurrentSurfaceIndex = 0;
+  std::array<TDrawingSurface*, 32> Surfaces{};
+  TDrawingSurface* CurrentSurface = nullptr;
+  void* ScriptSender = nullptr;
+  std::string ScriptFormName;
+  std::string ScriptObjectName;
+  int32_t MouseTargetX = 0, MouseTargetY = 0;
+  int32_t BalloonTicks = -1;
+  int32_t SpawnCounter = 0;
+  int32_t TickCounter = 0;
+  std::function<void(TCustomKPFPlayer* Sender)> OnStayOnTopChanged;
+  std::function<TCustomKPFPlayer*(TEngineHandle ParentHandle, const std::string& FileName, TStream* Stream)>
+      OnAddPlayer;
+  std::function<void(TCustomKPFPlayer* Sender)> OnCloseHost;
+  std::function<void(TCustomKPFPlayer* Source, TCustomKPFPlayer* Target, TTuvoVariable* Variable)>
+      OnBroadcastVariable;  // Target nullptr = every other engine
+  TStrings PlaylistQueue;
+  TStrings XMLNames;
+  std::vector<TScriptXMLDocument*> XMLDocuments;
+  bool IsPreview = false;
+  std::vector<TArrayItem*> Arrays;
+  bool ScreenSaverConfigure = false;
+  bool DragAllowed = false;
+  bool DoubleClicked = false;
+  bool Dragging = false;
+  bool Closing = false;
+  std::string ParentTitle;
+  bool AppEvents = false;  // the application's messages reach ApplicationMessage
+  std::vector<TScriptTimer*> ScriptTimers;
+  std::function<void(TEngineHandle ParentHandle, TCustomKPFPlayer* Instance)> OnCloseInstances;
+  std::function<void(TCustomKPFPlayer* Sender)> OnRemovePlayer;
+  std::function<void(TCustomKPFPlayer* Sender, const std::string& Title, const std::string& Text, int32_t IconType,
+                     int32_t Timeout)>
+      OnTrayBalloon;
+  std::function<void(TCustomKPFPlayer* Sender, const QImage* Bitmap, int32_t TransparentColor, bool UseTransparent)>
+      OnTrayIcon;
+  TEngineHandle ParentHandle = 0;
+  std::unique_ptr<QTimer> TrayTimer;
+  int32_t TrayAnimationIndex = -1, TrayFrameCounter = 0, TrayPassCounter = 0;
+  std::unique_ptr<QTimer> TickTimer;
+  std::string MediaFileName;
+  TRVMemoryFile* MediaFile = nullptr;
+  uint8_t AlphaLevel = 255;
+  int32_t PendingX = 0, PendingY = 0;
+  std::vector<uint8_t> PendingRegion;
+  TPlayerBalloon* Balloon = nullptr;
+  int32_t UpdateDepth = 0;
+  std::string ProjectFolder;
+  std::unique_ptr<TPlayerPopupMenu> Popup;  // the character's pop-up menu
+  TPlayerMenuItem* HideItem = nullptr;
+  TPlayerMenuItem* MuteItem = nullptr;
+  TPlayerMenuItem* RunOnStartupItem = nullptr;
+  TPlayerMenuItem* StayOnTopItem = nullptr;
+  TPlayerMenuItem* AboutItem = nullptr;
+  TPlayerMenuItem* UninstallItem = nullptr;
+  TPlayerMenuItem* FirstSeparator = nullptr;
+  TPlayerMenuItem* SecondSeparator = nullptr;
+  TPlayerMenuItem* CloseItem = nullptr;
+
+ private:
+  std::unique_ptr<TPlayerMenuItem> MakeProjectMenuItem(int Index, std::vector<bool>& placed);
+  int AddProjectMenuItems(TPlayerMenuItem& ParentItem, std::vector<bool>& placed);
+
+  bool InShutdown_ = false;
+};
+
+// True when Text in upper case begins with "HTTP:" or "MAILTO:".
+bool IsURL(const std::string& Text);
+
+}  // namespace tuvo

@@ -1,0 +1,13 @@
+// The player keeps extracted libraries, embedded files and its media file directly in
+// the user's temporary folder (no product sub-folder, unlike the editor).
+#pragma once
+
+#include <string>
+
+namespace tuvo::player {
+
+// The system temporary folder ($TMPDIR or /tmp), created with its parents when missing,
+// always ending in '/'.
+std::string GetTempFolder();
+
+}  // namespace tuvo::player

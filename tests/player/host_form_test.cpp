@@ -1,0 +1,199 @@
+#include "player/host_form.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "player/command_line.h"
+#include "player/tray_icon.h"
+#include "player_test_support.h"
+
+namespace tuvo {
+namespace {
+
+using testing::RecordingPlayer;
+
+struct TrayState {
+  bool made = false;
+  bool visible = false;
+  std::string hint;
+  std::function<TPlayerPopupMenu*()> menu;
+};
+
+class FakeTray : public ITrayIcon {
+ public:
+  explicit FakeTray(TrayState& s) : s_(s) { s_.made = true; }
+  void SetVisible(bool v) override { s_.visible = v; }
+  bool Visible() const override { return s_.visible; }
+  void SetHint(const std::string& h) override { s_.hint = h; }
+  void SetMenu(std::function<TPlayerPopupMenu*()> m) override { s_.menu = std::move(m); }
+  void SetIcon(const QIcon&) override {}
+  void ShowBalloon(const std::string&, const std::string&, int, int) override {}
+  void HideBalloon() override {}
+
+ private:
+  TrayState& s_;
+};
+
+void AddVariable(TKPF& project, const std::string& name, uint8_t kind) {
+  auto v = std::make_unique<TTuvoVariable>();
+  v->Name = name;
+  v->Kind = kind;
+  v->ValueType = vtString;
+  v->Id = static_cast<int32_t>(project.Variables.size()) + 1;
+  project.Variables.push_back(std::move(v));
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::App();
+    player::ResetApplicationTerminated();
+    player::SetProgramPath("/opt/chars/tuvo");
+    player::SetCommandLineParameters({});
+    player::SetApplicationTitle("Screen Tuvo Viewer");
+    SetScreenSaverMode(TScreenSaverMode::ssmRun);
+    player::Hooks() = player::ApplicationHooks{};
+    player::Hooks().QuitEventLoops = [] {};
+    savedFactory = TfmPlayer::EngineFactory();
+    TfmPlayer::EngineFactory() = [this] {
+      auto e = std::make_unique<RecordingPlayer>();
+      e->log = &log;
+      e->afterConstruction = [this](RecordingPlayer& p) {
+        if (withVariables) {
+          AddVariable(p, "A", vkUser);
+          AddVariable(p, "CURRENT_FOLDER", vkSystem);
+          AddVariable(p, "B", vkUser);
+          AddVariable(p, "C", vkUser);
+        }
+        if (noTray) testing::AllOptionsOff(p);
+      };
+      return std::unique_ptr<TCustomKPFPlayer>(std::move(e));
+    };
+    savedTray = TrayIconFactory();
+    TrayIconFactory() = [this] { return std::make_unique<FakeTray>(tray); };
+    host = std::make_unique<TfmPlayer>();
+    host->OnHostClosed = [this] { hostClosed = true; };
+  }
+  void TearDown() override {
+    host.reset();
+    TfmPlayer::EngineFactory() = savedFactory;
+    TrayIconFactory() = savedTray;
+    player::Hooks() = player::ApplicationHooks{};
+    player::SetCommandLineParameters({});
+  }
+
+  std::vector<std::string> log;
+  bool withVariables = false;
+  bool noTray = false;
+  bool hostClosed = false;
+  TrayState tray;
+  std::unique_ptr<TfmPlayer> host;
+  std::function<std::unique_ptr<TCustomKPFPlayer>()> savedFactory;
+  std::function<std::unique_ptr<ITrayIcon>()> savedTray;
+};
+
+TEST_F(HostTest, CommandLineEngineGetsTagZeroTitleAndTray) {
+  host->FormCreate();
+  ASSERT_EQ(host->Engines().size(), 1u);
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  EXPECT_EQ(e->Tag, 0);
+  EXPECT_EQ(host->windowTitle(), QString("$zemI_531204$"));
+  EXPECT_EQ(player::ApplicationTitle(), "Screen Tuvo Viewer");
+  EXPECT_EQ(host->LivePlayers(), std::vector<TCustomKPFPlayer*>{e});
+  EXPECT_TRUE(tray.made);
+  EXPECT_TRUE(tray.visible);
+  EXPECT_EQ(tray.hint, "Screen Tuvo Viewer");
+  ASSERT_TRUE(tray.menu);
+  EXPECT_EQ(tray.menu(), e->Popup.get());
+  EXPECT_FALSE(e->IsPreview);
+  host->FormActivate();
+  EXPECT_FALSE(hostClosed);  // a character runs
+}
+
+TEST_F(HostTest, WithoutTrayOptionNothingRunsAndTheHostCloses) {
+  noTray = true;
+  host->FormCreate();
+  EXPECT_TRUE(tray.made);
+  EXPECT_FALSE(tray.visible);
+  EXPECT_TRUE(hostClosed);  // the engine's shutdown closed the host
+  // The tray menu does not point at the freed menu.
+  EXPECT_EQ(tray.menu(), nullptr);
+}
+
+TEST_F(HostTest, VariableTitleAndParentParameters) {
+  withVariables = true;
+  player::SetCommandLineParameters({"-VS2third", "-VSxfirst", "-VS7nobody", "-ve12", "-vhScreen Tuvo Viewer"});
+  host->FormCreate();
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  // System variables between user variables do not count.
+  EXPECT_EQ(e->VariableByName("C")->AsText(), "third");
+  EXPECT_EQ(e->VariableByName("A")->AsText(), "first");
+  EXPECT_EQ(e->VariableByName("B")->AsText(), "");
+  EXPECT_EQ(e->Title, "ZEMI_GAGAH1");
+  EXPECT_EQ(player::ApplicationTitle(), "ZEMI_GAGAH1");
+  EXPECT_EQ(e->ParentTitle, "Screen Tuvo Viewer");
+  EXPECT_EQ(std::get<std::string>(e->VariableByName("CURRENT_FOLDER")->Value), "/opt/chars/");
+}
+
+TEST_F(HostTest, KpfPathAndModuleFolder) {
+  player::SetCommandLineParameters({"-DLL/opt/Screen_$_Tuvo/", "-KPFPATH/home/u/My_$_Pals/"});
+  host->FormCreate();
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  EXPECT_EQ(e->ModuleFolder, "/opt/Screen Tuvo/");
+  // Without a project file the program's own project is loaded, from the program's folder.
+  EXPECT_EQ(e->ProjectFolder, "/opt/chars/");
+}
+
+TEST_F(HostTest, UnreadableProjectFileReportsBothErrorsAndEnds) {
+  testing::ReportRecorder reports;
+  player::SetCommandLineParameters({"/nonexistent/folder/pal.kpf"});
+  host->FormCreate();
+  ASSERT_EQ(reports.messages.size(), 2u);
+  EXPECT_EQ(reports.messages[0], "Error decoding file");
+  EXPECT_EQ(reports.messages[1].rfind("Error loading application\n", 0), 0u) << reports.messages[1];
+  EXPECT_TRUE(host->LivePlayers().empty());
+  EXPECT_FALSE(hostClosed);
+  host->FormActivate();  // nothing runs: the program ends
+  EXPECT_TRUE(hostClosed);
+}
+
+TEST_F(HostTest, ScriptLoadedCharacterLeavesTheLiveArrayOnly) {
+  host->FormCreate();
+  TCustomKPFPlayer* first = host->Engines()[0].get();
+  TMemoryStream empty;
+  TCustomKPFPlayer* child = nullptr;
+  // A stream this build cannot read makes AddPlayer raise; the engine stays listed.
+  EXPECT_ANY_THROW(child = host->AddPlayer(first->Handle, std::string(), &empty));
+  EXPECT_EQ(host->Engines().size(), 2u);
+  EXPECT_EQ(host->LivePlayers().size(), 1u);
+  (void)child;
+}
+
+TEST_F(HostTest, InstanceMessageReachesEveryRunningEngine) {
+  host->FormCreate();
+  host->DispatchApplicationMessage(player::WM_USER, player::imQuit, player::imQuit);
+  EXPECT_TRUE(hostClosed);
+  EXPECT_EQ(host->Engines()[0]->StateFlags, 0u);
+}
+
+TEST_F(HostTest, RemovePlayerIgnoresUnknownEngines) {
+  host->FormCreate();
+  RecordingPlayer stranger;
+  host->RemovePlayer(&stranger);
+  EXPECT_EQ(host->LivePlayers().size(), 1u);
+  host->RemovePlayer(host->Engines()[0].get());
+  EXPECT_TRUE(host->LivePlayers().empty());
+}
+
+TEST_F(HostTest, EngineHandles) {
+  host->FormCreate();
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  EXPECT_EQ(host->EngineByHandle(e->Handle), e);
+  EXPECT_EQ(host->EngineByHandle(0), nullptr);
+  EXPECT_EQ(host->EngineByHandle(99), nullptr);
+}
+
+}  // namespace
+}  // namespace tuvo

@@ -1,0 +1,237 @@
+// Starts the real player program (offscreen) and watches what it does from outside:
+// exit codes, messages on stderr, the registry stand-in, the saver guard.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/named_lock.h"
+#include "platform/registry.h"
+#include "platform/window_messages.h"
+#include "player/application.h"
+#include "player_test_support.h"
+
+namespace tuvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::App();
+    ASSERT_TRUE(dir_.isValid());
+    root_ = dir_.path().toStdString();
+    runtime_ = root_ + "/run";
+    registry_ = root_ + "/registry";
+    ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
+    fs::create_directories(registry_);
+    fs::create_directories(root_ + "/tmp");
+    fs::create_directories(root_ + "/config");
+    // This process talks to the player through the same folders.
+    Save("XDG_RUNTIME_DIR", runtime_);
+    Save("TUVO_REGISTRY_DIR", registry_);
+  }
+  void TearDown() override {
+    for (auto& p : processes_) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
+    }
+    for (auto& [name, value] : saved_) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+
+  void Save(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? old : "");
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // A copy of the player under another name (the saver modes go by the extension).
+  std::string CopyAs(const std::string& name) {
+    const std::string target = root_ + "/" + name;
+    fs::copy_file(TUVO_PLAYER_BIN, target, fs::copy_options::overwrite_existing);
+    return target;
+  }
+
+  QProcess& Start(const std::string& program, const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_));
+    env.insert("TUVO_REGISTRY_DIR", QString::fromStdString(registry_));
+    env.insert("TMPDIR", QString::fromStdString(root_ + "/tmp"));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(root_ + "/config"));
+    env.insert("HOME", QString::fromStdString(root_));
+    env.remove("DISPLAY");
+    p->setProcessEnvironment(env);
+    p->setProgram(QString::fromStdString(program));
+    p->setArguments(args);
+    p->start();
+    EXPECT_TRUE(p->waitForStarted(10000));
+    processes_.push_back(std::move(p));
+    return *processes_.back();
+  }
+
+  // Runs to the end; the exit code, or -1 when it did not end in time.
+  static int Finish(QProcess& p, int ms = 30000) {
+    if (!p.waitForFinished(ms)) return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+  }
+
+  // Waits (bounded) until a player's application window with that title listens.
+  static bool WaitForWindow(const std::string& title, QProcess& p) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+      if (platform::FindWindowByTitle(title)) return true;
+      if (p.state() == QProcess::NotRunning) return false;
+      p.waitForFinished(25);
+    }
+    return false;
+  }
+
+  static std::string Stderr(QProcess& p) { return p.readAllStandardError().toStdString(); }
+
+  // A short folder: local socket paths have a small length limit.
+  QTemporaryDir dir_{"/tmp/tuvo-proc-XXXXXX"};
+  std::string root_, runtime_, registry_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+  std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(PlayerProcessTest, OrdinaryStartRunsAnEmptyCharacterAndEndsOnClose) {
+  QProcess& p = Start(TUVO_PLAYER_BIN, {});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
+  // The Close path, as another player's instance message asks for it.
+  ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 131, 131));
+  EXPECT_EQ(Finish(p), 0) << Stderr(p);
+}
+
+TEST_F(PlayerProcessTest, QuitMessageAndTerminationSignalEndCleanly) {
+  QProcess& a = Start(TUVO_PLAYER_BIN, {});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", a));
+  ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 130, 130));
+  EXPECT_EQ(Finish(a), 0) << Stderr(a);
+
+  QProcess& b = Start(TUVO_PLAYER_BIN, {});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", b));
+  b.terminate();  // SIGTERM takes the Close path
+  EXPECT_EQ(Finish(b), 0) << Stderr(b);
+}
+
+TEST_F(PlayerProcessTest, UnreadableProjectFileReportsAndEnds) {
+  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(root_ + "/missing.kpf"), "-debug"});
+  EXPECT_EQ(Finish(p), 0);
+  const std::string err = Stderr(p);
+  const auto decoding = err.find("Error decoding file");
+  const auto loading = err.find("Error loading application");
+  ASSERT_NE(decoding, std::string::npos) << err;
+  ASSERT_NE(loading, std::string::npos) << err;
+  EXPECT_LT(decoding, loading);
+}
+
+TEST_F(PlayerProcessTest, NonProjectFileReportsAndEnds) {
+  const std::string junk = root_ + "/junk.kpf";
+  std::ofstream(junk) << "this is not a character";
+  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(junk)});
+  EXPECT_EQ(Finish(p), 0);
+  const std::string err = Stderr(p);
+  EXPECT_NE(err.find("Error decoding file"), std::string::npos) << err;
+  EXPECT_NE(err.find("Error loading application"), std::string::npos) << err;
+}
+
+TEST_F(PlayerProcessTest, SaverWithoutParameterRunsConfigureModeAsDeskling) {
+  const std::string saver = CopyAs("x.SCR");
+  QProcess& p = Start(saver, {});
+  ASSERT_TRUE(WaitForWindow("Deskling", p)) << Stderr(p);
+  // The configuration box is modal; the program still ends when told to.
+  ASSERT_TRUE(platform::PostWindowMessage("Deskling", platform::kWmUser, 132, 0));
+  EXPECT_EQ(Finish(p), 0) << Stderr(p);
+}
+
+TEST_F(PlayerProcessTest, ConfigureSwitchWithWindowIdAlsoConfigures) {
+  const std::string saver = CopyAs("x.scr");
+  QProcess& p = Start(saver, {"/c:1234"});
+  ASSERT_TRUE(WaitForWindow("Deskling", p)) << Stderr(p);
+  ASSERT_TRUE(platform::PostWindowMessage("Deskling", platform::kWmUser, 132, 0));
+  EXPECT_EQ(Finish(p), 0);
+}
+
+TEST_F(PlayerProcessTest, SecondSaverEndsAtOnceWhileTheFirstHoldsTheGuard) {
+  const std::string saver = CopyAs("x.scr");
+  QProcess& first = Start(saver, {"/s"});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", first)) << Stderr(first);
+  EXPECT_TRUE(platform::NamedLock::IsHeld("TUVOSSCRSemaphore"));
+  QProcess& second = Start(saver, {"/s"});
+  EXPECT_EQ(Finish(second, 10000), 0);
+  EXPECT_EQ(Stderr(second), "");  // silently
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  EXPECT_EQ(Finish(first), 0);
+  EXPECT_FALSE(platform::NamedLock::IsHeld("TUVOSSCRSemaphore"));
+}
+
+TEST_F(PlayerProcessTest, PreviewWithBadWindowIdEndsQuietly) {
+  const std::string saver = CopyAs("x.scr");
+  for (const QStringList& args : {QStringList{"/p"}, QStringList{"/p", "abc"}, QStringList{"-P", "4711"}}) {
+    QProcess& p = Start(saver, args);
+    EXPECT_EQ(Finish(p, 15000), 0) << args.join(' ').toStdString();
+    EXPECT_EQ(Stderr(p), "") << args.join(' ').toStdString();
+  }
+}
+
+TEST_F(PlayerProcessTest, InstallWritesTheDesktopValueInAnyLetterCase) {
+  const std::string saver = CopyAs("x.scr");
+  {
+    platform::TRegistry reg(platform::RootKey::CurrentUser);
+    ASSERT_TRUE(reg.OpenKey("Control Panel\\Desktop", true));
+    reg.WriteString("SCRNSAVE.EXE", "old.scr");
+  }
+  for (const char* sw : {"-install", "-INSTALL", "-InStAlL"}) {
+    {
+      platform::TRegistry reg(platform::RootKey::CurrentUser);
+      ASSERT_TRUE(reg.OpenKey("Control Panel\\Desktop", false));
+      reg.WriteString("SCRNSAVE.EXE", "old.scr");
+    }
+    QProcess& p = Start(saver, {sw});
+    EXPECT_EQ(Finish(p), 0);
+    EXPECT_EQ(Stderr(p), "") << sw;
+    platform::TRegistry reg(platform::RootKey::CurrentUser);
+    ASSERT_TRUE(reg.OpenKey("Control Panel\\Desktop", false));
+    EXPECT_EQ(reg.ReadString("SCRNSAVE.EXE"), saver) << sw;
+  }
+  // The install mode holds no guard and starts no character.
+  EXPECT_FALSE(platform::FindWindowByTitle("Screen Tuvo Viewer"));
+}
+
+TEST_F(PlayerProcessTest, InstallFallsBackToSystemIniThenReportsFailure) {
+  const std::string saver = CopyAs("x.scr");
+  // No desktop value: nothing to write, the error box.
+  QProcess& none = Start(saver, {"-install"});
+  EXPECT_EQ(Finish(none), 0);
+  EXPECT_NE(Stderr(none).find("Cannot set as default Screen Saver"), std::string::npos);
+  EXPECT_FALSE(platform::TSystemIni::KeyExists("boot", "SCRNSAVE.EXE"));
+
+  platform::TSystemIni::WriteString("boot", "SCRNSAVE.EXE", "old.scr");
+  QProcess& ini = Start(saver, {"-install"});
+  EXPECT_EQ(Finish(ini), 0);
+  EXPECT_EQ(Stderr(ini), "");
+  EXPECT_EQ(platform::TSystemIni::ReadString("boot", "SCRNSAVE.EXE", ""), saver);
+}
+
+}  // namespace
+}  // namespace tuvo
