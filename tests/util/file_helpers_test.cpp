@@ -369,7 +369,8 @@ TEST(ExecuteAndWait, EventsAreProcessedWhileWaiting) {
   int argc = 1;
   char name[] = "util_tests";
   char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
   QTemporaryDir dir;
   const std::string flag = dir.path().toStdString() + "/flag";
   // The program ends only once the timer, which needs the event loop, made the flag.

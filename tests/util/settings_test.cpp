@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -216,7 +217,10 @@ TEST_F(SettingsTest, ProxyServerWithoutKeyIsEmptyAndWithoutEnableRaises) {
   EXPECT_THROW(GetProxyServer(), platform::ERegistryError);
 }
 
-TEST(Screen, CaptureWithoutApplicationIsEmpty) { EXPECT_TRUE(CaptureScreen().isNull()); }
+TEST(Screen, CaptureWithoutApplicationIsEmpty) {
+  if (QCoreApplication::instance()) GTEST_SKIP() << "an application object exists";
+  EXPECT_TRUE(CaptureScreen().isNull());
+}
 
 TEST(Network, ConnectedStateQueryDoesNotFail) {
   (void)IsInternetConnected();  // either answer is fine; it must not raise
