@@ -8,6 +8,7 @@
 #include <cassert>
 
 #include "editor/action_pictures.h"
+#include "util/temporary_file.h"
 
 namespace tuvo {
 
@@ -72,6 +73,7 @@ int TSysImageList::GetImageIndex(const QString& fileName, bool open) {
 TDM::TDM() {
   for (int i = 0; i < kBuiltInImageCount; ++i) ImageList.Add(DrawBuiltInPicture(i));
   BuiltInImageCount = ImageList.Count();
+  DMTemporaryFiles = std::make_unique<TTemporaryFile>();
 }
 
 TDM::~TDM() = default;

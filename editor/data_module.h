@@ -43,7 +43,7 @@ class TDM {
   TImageList ImageList;
   TSysImageList SysImageList;
   int BuiltInImageCount = 0;
-  // DMTemporaryFiles: TODO-temporary-file
+  std::unique_ptr<TTemporaryFile> DMTemporaryFiles;  // the preview queues its backup here
 };
 
 // The data module of this run; created at start-up, before the windows that use it.

@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <atomic>
+#include <algorithm>
+#include <memory>
+
+#include "editor/warning_window.h"
+#include "model/kpf_editor.h"
+#include "util/progress.h"
+#include "util/translation.h"
 
 #include "util/report.h"
 #include "util/settings.h"
@@ -41,16 +47,34 @@ void StopEditorServices() { g_desktop = QImage(); }
 
 const QImage& CapturedDesktop() { return g_desktop; }
 
+void InstallEditorServices() {
+  TEditorServices& s = EditorServices();
+  s.ProgressStart = [](int32_t max) { Progress().Start(static_cast<uint16_t>(std::clamp(max, 0, 65535))); };
+  s.ProgressStep = [](const std::string& text) { Progress().Step(text); };
+  s.ProgressClose = [] { Progress().Close(); };
+  s.ShowWarning = [](int32_t number) { ShowWarning(static_cast<uint16_t>(number)); };
+  s.LanguageChosen = [] { return !CurrentLanguageFile().empty(); };
+  TKPF::Translate = [](const std::string& text) { return TranslateText(text); };
+}
+
+ReportHandler EditorReportHandler(std::function<void(ReportKind, const QString&)> show) {
+  auto writeReported = std::make_shared<bool>(false);
+  return [show = std::move(show), writeReported](ReportKind kind, const std::string& text) {
+    if (text == "Error writing registry") {
+      if (*writeReported) return;
+      *writeReported = true;
+    }
+    show(kind, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  };
+}
+
 void InstallEditorReportHandler() {
-  SetReportHandler([](ReportKind kind, const std::string& text) {
-    static std::atomic<bool> writeReported{false};
-    if (text == "Error writing registry" && writeReported.exchange(true)) return;
-    const QString t = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  SetReportHandler(EditorReportHandler([](ReportKind kind, const QString& text) {
     if (kind == ReportKind::Error)
-      QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), t);
+      QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
     else
-      QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), t);
-  });
+      QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+  }));
 }
 
 }  // namespace tuvo

@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QStringList>
+#include <functional>
+
+#include "util/report.h"
 
 namespace tuvo {
 
@@ -22,8 +25,13 @@ void StopEditorServices();
 // The desktop as it was when the editor started (null without a screen).
 const QImage& CapturedDesktop();
 
-// Shows the messages of utility code in message boxes; a settings store that
-// cannot be written is reported once per run.
+// Connects the model to the editor's windows: progress, warnings, translation.
+void InstallEditorServices();
+
+// The handler of utility code's messages: show puts one on screen; a settings
+// store that cannot be written is reported once per run.
+ReportHandler EditorReportHandler(std::function<void(ReportKind, const QString&)> show);
+// Installs it with message boxes.
 void InstallEditorReportHandler();
 
 }  // namespace tuvo

@@ -8,10 +8,14 @@
 #include "editor/progress_window.h"
 #include "editor/single_instance.h"
 #include "platform/window_messages.h"
+#include "util/progress.h"
 #include "util/settings.h"
+#include "util/temporary_file.h"
 
 int main(int argc, char** argv) {
   using namespace tuvo;
+  // Before any window: what an earlier run left behind is deleted.
+  TemporaryFilesSession temporaryFiles;
   QApplication app(argc, argv);
   StartEditorServices();
   QStringList args = QApplication::arguments();
@@ -23,6 +27,7 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName(QStringLiteral("Screen Tuvo Design"));
   InstallEditorReportHandler();
+  InstallEditorServices();
 
   // A second start of this program file hands its command line over and ends.
   TRVSingleInstance guard(QFileInfo(QString::fromStdString(GetProgramFileName())).fileName().toStdString());
@@ -45,8 +50,10 @@ int main(int argc, char** argv) {
     });
     TfmProgress progress;
     SetProgressWindow(&progress);
+    SetProgress(&progress);
     window.show();
     result = app.exec();
+    SetProgress(nullptr);
     SetProgressWindow(nullptr);
     DestroyDM();
   }

@@ -349,6 +349,7 @@ bool TfmTuvo::CloseProjectWindows() {
 void TfmTuvo::NewProjectWindow(const QString& fileName) {
   auto* project = new TfmProject(fileName);
   project->setWindowTitle(fileName.isEmpty() ? QStringLiteral("NONAME") : fileName);
+  project->Project().OnCommand = Notifier();
   AddProjectWindow(project);
 }
 
@@ -366,7 +367,15 @@ bool TfmTuvo::OpenProject(const QString& fileName) {
   CloseProjectWindows();
   auto* project = new TfmProject(path);
   project->setWindowTitle(path);
+  project->Project().OnCommand = Notifier();
   AddProjectWindow(project);
+  try {
+    project->LoadFromFile(path);
+  } catch (const std::exception& e) {
+    AskUser().Message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    project->parentWidget()->close();
+    return false;
+  }
   AddRecentFile(path);
   return true;
 }

@@ -54,7 +54,7 @@ void TfmProgress::Start(uint16_t max) {
   PB->setRange(0, max);
   PB->setValue(0);
   PB->repaint();
-  SetTitle(QString());
+  SetTitle(std::string());
   if (QScreen* screen = QApplication::primaryScreen()) {
     const QRect r = screen->geometry();
     move(r.center() - QPoint(width() / 2, height() / 2));
@@ -63,8 +63,12 @@ void TfmProgress::Start(uint16_t max) {
   raise();
 }
 
-void TfmProgress::Step(const QString& text) {
-  lbProgress->setText(text);
+namespace {
+QString FromAnsi(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+void TfmProgress::Step(const std::string& text) {
+  lbProgress->setText(FromAnsi(text));
   // QProgressBar shows an empty range as busy; a full bar is what a 0..0 run gives.
   if (PB->maximum() == 0) {
     PB->setRange(0, 1);
@@ -76,9 +80,9 @@ void TfmProgress::Step(const QString& text) {
   Pump();
 }
 
-void TfmProgress::SetTitle(const QString& title) {
-  lblTitle->setText(title);
-  const bool titled = !title.isEmpty();
+void TfmProgress::SetTitle(const std::string& title) {
+  lblTitle->setText(FromAnsi(title));
+  const bool titled = !title.empty();
   lblTitle->setVisible(titled);
   lbProgress->move(lbProgress->x(), titled ? 21 : 12);
   setFixedSize(348, titled ? 64 : 58);

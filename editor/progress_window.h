@@ -3,6 +3,9 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
+
+#include "util/progress.h"
 
 class QLabel;
 class QFrame;
@@ -10,16 +13,18 @@ class QProgressBar;
 
 namespace tuvo {
 
-class TfmProgress : public QWidget {
+// Texts are 8-bit, as the model hands them over.
+class TfmProgress : public QWidget, public IProgress {
   Q_OBJECT
  public:
   explicit TfmProgress(QWidget* parent = nullptr);
 
   // A new run of Max steps: empty text, no title, bar at 0, shown on top.
-  void Start(uint16_t max);
+  void Start(uint16_t max) override;
   // Shows Text and advances the bar by one step.
-  void Step(const QString& text);
-  void SetTitle(const QString& title);
+  void Step(const std::string& text) override;
+  void SetTitle(const std::string& title) override;
+  void Close() override { close(); }
 
   QLabel* lblTitle = nullptr;
   QLabel* lbProgress = nullptr;

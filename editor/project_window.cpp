@@ -2,6 +2,7 @@
 
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "util/stream.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -11,7 +12,7 @@
 namespace tuvo {
 
 TfmProject::TfmProject(const QString& fileName, QWidget* parent)
-    : QWidget(parent), fileName_(fileName), project_(std::make_unique<TKPF>()) {
+    : QWidget(parent), fileName_(fileName), project_(std::make_unique<TKPFEditor>()) {
   setWindowTitle(fileName.isEmpty() ? QStringLiteral("NONAME") : QFileInfo(fileName).fileName());
   auto* layout = new QVBoxLayout(this);
   layout->addStretch(1);
@@ -47,6 +48,12 @@ bool TfmProject::CurrentFrameHasSound() const {
 }
 
 TfmProject::~TfmProject() = default;
+
+void TfmProject::LoadFromFile(const QString& fileName) {
+  TFileStream file(fileName.toLocal8Bit().toStdString(), TFileStream::Mode::OpenRead);
+  project_->LoadFromStream(file);
+  fileName_ = fileName;
+}
 
 void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
 

@@ -1,7 +1,7 @@
 // What the main window reads and drives in a project window (an MDI child): its
 // one-step undo record, the state of its project editor and the views it refreshes
 // after a change notification. TfmProject is the project window; until its pages
-// exist it is a plain child that owns its project object and shows its name.
+// exist it is a plain child that owns its project editor and shows its name.
 #pragma once
 
 #include <QString>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/kpf.h"
+#include "model/kpf_editor.h"
 
 class QLabel;
 
@@ -94,7 +94,11 @@ class TfmProject : public QWidget, public IProjectWindow {
   // Called when the user answers Yes to saving a modified project before closing.
   std::function<void()> onSaveProject;
 
-  TKPF& Project() { return *project_; }
+  // The project editor: every change of the project goes through it.
+  TKPFEditor& Project() { return *project_; }
+  // Reads the project file into the editor; a file that cannot be opened raises
+  // EFOpenError, a damaged one is reported by the reader.
+  void LoadFromFile(const QString& fileName);
 
   QWidget* Window() override { return this; }
   UndoRecord& Undo() override { return undo_; }
@@ -131,7 +135,7 @@ class TfmProject : public QWidget, public IProjectWindow {
 
  private:
   QString fileName_;
-  std::unique_ptr<TKPF> project_;
+  std::unique_ptr<TKPFEditor> project_;
   UndoRecord undo_;
   bool play_ = false;
   bool stop_ = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/data_module.h"
 #include "editor/user_prompts.h"
 #include "util/report.h"
 #include "util/translation.h"
@@ -74,6 +75,7 @@ class EditorFixture : public ::testing::Test {
     oldReport = SetReportHandler([this](ReportKind, const std::string& t) { reports.push_back(t); });
   }
   void TearDown() override {
+    DestroyDM();  // its temporary-file list belongs to this test's registry
     SetAskUser(oldAsk);
     SetDialogs(oldDialogs);
     SetReportHandler(oldReport);

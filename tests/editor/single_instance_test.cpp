@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "editor_test_support.h"
+#include "model/kpf_editor.h"
 #include "platform/window_messages.h"
 #include "util/settings.h"
 
@@ -69,10 +70,10 @@ TEST_F(EditorProcessTest, ASecondStartHandsItsProjectToTheFirst) {
   QProcess& first = Start(editor, {});
   ASSERT_TRUE(WaitListening("TRVSingleInstance tuvodesign"));
   const QString project = dir.filePath("walk.kpf");
-  QFile f(project);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("KPF");
-  f.close();
+  {
+    TKPFEditor empty;
+    ASSERT_TRUE(empty.SaveToFile(project.toStdString()));
+  }
 
   QProcess& second = Start(editor, {project});
   ASSERT_TRUE(second.waitForFinished(20000));

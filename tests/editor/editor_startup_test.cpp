@@ -1,0 +1,69 @@
+#include "editor/editor_startup.h"
+
+#include <gtest/gtest.h>
+
+#include "editor_test_support.h"
+#include "model/kpf_editor.h"
+#include "util/progress.h"
+
+namespace tuvo {
+namespace {
+
+using EditorStartupTest = test::EditorFixture;
+
+TEST_F(EditorStartupTest, OnlyTheExactSwitchUninstalls) {
+  EXPECT_TRUE(IsUninstallSwitch({"/u"}));
+  EXPECT_TRUE(IsUninstallSwitch({"/u", "x.kpf"}));
+  for (const char* other : {"/U", "-u", "u", "/u ", "x.kpf"}) EXPECT_FALSE(IsUninstallSwitch({other})) << other;
+  EXPECT_FALSE(IsUninstallSwitch({}));
+  EXPECT_FALSE(IsUninstallSwitch({"x.kpf", "/u"}));
+}
+
+TEST_F(EditorStartupTest, AStoreThatCannotBeWrittenIsReportedOnce) {
+  std::vector<QString> shown;
+  ReportHandler h = EditorReportHandler([&](ReportKind, const QString& t) { shown.push_back(t); });
+  h(ReportKind::Plain, "Error writing registry");
+  h(ReportKind::Plain, "Error writing registry");
+  h(ReportKind::Error, "Error creating temporary file");
+  h(ReportKind::Error, "Error creating temporary file");
+  EXPECT_EQ(shown, std::vector<QString>({"Error writing registry", "Error creating temporary file",
+                                         "Error creating temporary file"}));
+}
+
+struct RecordingProgress : IProgress {
+  std::vector<std::string> calls;
+  void Start(uint16_t max) override { calls.push_back("start " + std::to_string(max)); }
+  void Step(const std::string& text) override { calls.push_back("step " + text); }
+  void SetTitle(const std::string& title) override { calls.push_back("title " + title); }
+  void Close() override { calls.push_back("close"); }
+};
+
+TEST_F(EditorStartupTest, TheModelReachesTheEditorsWindows) {
+  InstallEditorServices();
+  RecordingProgress progress;
+  IProgress* old = SetProgress(&progress);
+  EditorServices().ProgressStart(70000);
+  EditorServices().ProgressStep("Animation 1");
+  EditorServices().ProgressClose();
+  SetProgress(old);
+  EXPECT_EQ(progress.calls, std::vector<std::string>({"start 65535", "step Animation 1", "close"}));
+
+  EXPECT_FALSE(EditorServices().LanguageChosen());
+  WriteFile("language/de.ini", "[STRINGS]\r\nStay On Top=Immer oben\r\n");
+  SetCurrentLanguageFile("de.ini");
+  EXPECT_TRUE(EditorServices().LanguageChosen());
+  EXPECT_EQ(TKPF::Translate("Stay On Top"), "Immer oben");
+
+  int warnings = 0;
+  dialogs.modal = [&](QDialog&) {
+    ++warnings;
+    return int(QDialog::Accepted);
+  };
+  EditorServices().ShowWarning(1);
+  EXPECT_EQ(warnings, 1);
+  EditorServices() = TEditorServices();
+  TKPF::Translate = nullptr;
+}
+
+}  // namespace
+}  // namespace tuvo
