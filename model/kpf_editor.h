@@ -19,14 +19,10 @@ namespace tuvo {
 
 class TKPFPlugins;
 
-// The editor windows the model uses: the program-wide progress window, the numbered
-// warning dialog and whether a language file is chosen. Unset members do nothing.
+// The editor windows the model uses besides the progress window (util/progress.h):
+// the numbered warning dialog. Unset members do nothing.
 struct TEditorServices {
-  std::function<void(int32_t Max)> ProgressStart;
-  std::function<void(const std::string& Text)> ProgressStep;
-  std::function<void()> ProgressClose;
   std::function<void(int32_t Number)> ShowWarning;
-  std::function<bool()> LanguageChosen;
 };
 TEditorServices& EditorServices();
 

@@ -16,6 +16,8 @@
 
 #include "model/target_settings.h"
 #include "util/colors.h"
+#include "util/progress.h"
+#include "util/translation.h"
 #include "util/report.h"
 #include "util/rv_bitmap.h"
 #include "util/stream_io.h"
@@ -47,14 +49,14 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext) {
 class TProgress {
  public:
   void Start(int32_t max) {
-    if (EditorServices().ProgressStart) EditorServices().ProgressStart(max);
+    Progress().Start(static_cast<uint16_t>(std::clamp<int32_t>(max, 0, UINT16_MAX)));
     open_ = true;
   }
   void Step(const std::string& text) {
-    if (open_ && EditorServices().ProgressStep) EditorServices().ProgressStep(text);
+    if (open_) Progress().Step(text);
   }
   void Close() {
-    if (open_ && EditorServices().ProgressClose) EditorServices().ProgressClose();
+    if (open_) Progress().Close();
     open_ = false;
   }
   ~TProgress() { Close(); }
@@ -358,10 +360,11 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       WriteByte(0, content);
       section.End();
     }
-    if (EditorServices().LanguageChosen && EditorServices().LanguageChosen()) {
+    if (!CurrentLanguageFile().empty()) {
       section.Begin(psMenuCaptions);
       WriteInteger(8, content);
-      for (const char* caption : kStandardMenuCaptions) WriteString(Translate ? Translate(caption) : caption, content);
+      for (const char* caption : kStandardMenuCaptions)
+        WriteString(Translate ? Translate(caption) : TranslateText(caption), content);
       section.End();
     }
     section.Begin(psEnd);

@@ -20,6 +20,7 @@
 #include "util/report.h"
 #include "util/rv_bitmap.h"
 #include "util/stream_io.h"
+#include "util/translation.h"
 
 namespace tuvo {
 namespace {
@@ -134,7 +135,7 @@ TEST(ProjectFileTest, EmptyPreviewHoldsOnlyMagicOptionsVariablesAndEnd) {
   EXPECT_EQ(Inflate(Write(p)), expected);
   // Without option captions there is no options section; with a language, the captions.
   p.Plugins->SettingListData.clear();
-  EditorServices().LanguageChosen = [] { return true; };
+  SetCurrentLanguageFile("test.ini");
   Bytes captions;
   captions.i32(8);
   for (const char* c : {"About", "Close", "Mute", "Run On Startup", "Hide", "Stay On Top", "Uninstall", "Show"})
@@ -142,7 +143,7 @@ TEST(ProjectFileTest, EmptyPreviewHoldsOnlyMagicOptionsVariablesAndEnd) {
   const auto withCaptions =
       Bytes().z("KPF2").section(399, Bytes().i32(1).i8(0)).section(144, captions).section(255, Bytes()).b;
   EXPECT_EQ(Inflate(Write(p)), withCaptions);
-  EditorServices() = TEditorServices{};
+  SetCurrentLanguageFile("");
 }
 
 TEST(ProjectFileTest, StoredOptionBytesAreWrittenAllOfThem) {
@@ -392,11 +393,11 @@ TEST(ProjectFileTest, EverySectionComesBackRecordByRecord) {
   Recorder rec;
   TKPFEditor p;
   MakeFull(p);
-  EditorServices().LanguageChosen = [] { return true; };
+  SetCurrentLanguageFile("test.ini");
   TKPF::Translate = [](const std::string& s) { return s == "Close" ? std::string("Schliessen") : s; };
   const auto file = Write(p, true, true);
   TKPF::Translate = nullptr;
-  EditorServices().LanguageChosen = nullptr;
+  SetCurrentLanguageFile("");
   TKPFEditor q;
   q.Plugins = p.Plugins;
   Load(q, file);
@@ -435,10 +436,11 @@ TEST(ProjectFileTest, EverySectionComesBackRecordByRecord) {
   EXPECT_EQ(q.Variables.size(), 2u + kSystemVariableCount);
   // Writing the loaded project again gives the same bytes.
   q.MenuCaptions.clear();
-  EditorServices().LanguageChosen = [] { return true; };
+  SetCurrentLanguageFile("test.ini");
   TKPF::Translate = [](const std::string& s) { return s == "Close" ? std::string("Schliessen") : s; };
   EXPECT_EQ(Inflate(Write(q, true, true)), Inflate(file));
   TKPF::Translate = nullptr;
+  SetCurrentLanguageFile("");
 }
 
 TEST(ProjectFileTest, PreviewAndBuildFormsLeaveOutTheEditorOnlySections) {

@@ -1,0 +1,124 @@
+#include "player/packed_program.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "model/packed_payload.h"
+#include "util/stream_io.h"
+
+namespace tuvo {
+namespace {
+
+// A read-only view of a whole file.
+class TFileView {
+ public:
+  explicit TFileView(const std::string& fileName) {
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (p == MAP_FAILED) return;
+    data_ = static_cast<const uint8_t*>(p);
+    size_ = st.st_size;
+  }
+  ~TFileView() {
+    if (data_) ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFileView(const TFileView&) = delete;
+  TFileView& operator=(const TFileView&) = delete;
+  const uint8_t* Data() const { return data_; }
+  int64_t Size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  const uint8_t* data_ = nullptr;
+  int64_t size_ = 0;
+};
+
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// Writes the bytes beside target and renames them over it: a file or link that was
+// planted under that name is replaced, never written through.
+bool ReplaceWith(const std::string& target, const uint8_t* data, int32_t size) {
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (int32_t done = 0; ok && done < size;) {
+    const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<int32_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+void ApplyVariableValue(TKPF& project, const TPayloadRecord& record) {
+  TReadOnlyMemoryStream s(record.Data, record.Size);
+  const int32_t id = ReadInteger(s);
+  const uint8_t type = ReadByte(s);
+  TTuvoVariable* v = project.VariableById(id);
+  // Only the user's variables are stored; a system variable would act on the desktop.
+  if (v == nullptr || v->IsSystem()) return;
+  if (type == 0) {
+    v->SetValue(TVariant(ReadInteger(s)));
+  } else if (type == 1) {
+    v->SetValue(TVariant(ReadString(s)));
+  }
+}
+
+}  // namespace
+
+bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::string& folder,
+                       const std::function<void(TStream&)>& loadProject) {
+  try {
+    TFileView file(fileName);
+    TPackedPayload payload;
+    if (!ReadPackedPayload(file.Data(), file.Size(), payload)) return false;
+    if (!payload.HasProject) return true;
+    {
+      TMemoryStream stream(std::vector<uint8_t>(payload.Project, payload.Project + payload.ProjectSize));
+      loadProject(stream);
+    }
+    if (!payload.HasTexts) return true;
+    project.EditorVersion = payload.EditorVersion;
+    project.Description = payload.Description;
+    project.Title = Trimmed(payload.Title).empty() ? "Screen Tuvo" : payload.Title;
+    project.TrailerFlags = payload.Flags;
+    std::set<std::string> written;
+    for (const TPayloadRecord& r : payload.Records) {
+      std::string name;
+      switch (r.Type) {
+        case xrElampDll: name = "elamp.dll"; break;
+        case xrModPlugDll: name = "npmod32.dll"; break;
+        case xrEmbeddedFile: name = PlainFileName(r.Name); break;
+        case xrVariableValue: ApplyVariableValue(project, r); break;
+        default: break;
+      }
+      // Within one start the first record of a name wins; a file left by anyone
+      // before is replaced, so a planted file never stands in for ours.
+      if (name.empty() || folder.empty() || written.count(name)) continue;
+      written.insert(name);
+      const std::string target = folder + name;
+      if (ReplaceWith(target, r.Data, r.Size)) project.ExtractedFiles.push_back(target);
+    }
+  } catch (...) {
+    // A damaged payload ends the reading; whatever was loaded stays.
+  }
+  return true;
+}
+
+}  // namespace tuvo
