@@ -25,10 +25,18 @@ bool IsLatin1(const QString& s) {
 
 bool IsListed(const QAction* a) { return a->property(kListed).toBool(); }
 
+// An item's own tool tip, not the one Qt derives from its text.
+bool HasOwnToolTip(const QAction* item) {
+  QString plain = item->text();
+  plain.remove(QLatin1Char('&'));
+  return !item->toolTip().isEmpty() && item->toolTip() != plain && item->toolTip() != item->text();
+}
+
 void TranslateItem(QAction* item) {
+  const bool ownTip = HasOwnToolTip(item);
+  const QString tip = item->toolTip();
   item->setText(TranslateQText(item->text()));
-  if (!item->toolTip().isEmpty() && item->toolTip() != item->text())
-    item->setToolTip(TranslateQText(item->toolTip()));
+  if (ownTip) item->setToolTip(TranslateQText(tip));
 }
 
 }  // namespace

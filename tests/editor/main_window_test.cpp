@@ -16,6 +16,8 @@
 #include "platform/registry.h"
 #include "util/settings.h"
 #include "util/stream_io.h"
+#include "model/kpf_editor.h"
+#include <QStatusTipEvent>
 
 namespace tuvo {
 namespace {
@@ -535,6 +537,49 @@ TEST_F(MainWindowTest, TheWindowTranslatesItselfAtCreation) {
   auto* p = AddProject();
   window->EditorNotify(p, ecRefresh, -1, -1);
   EXPECT_EQ(p->bottom, "Keine Animation");
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(MainWindowTest, TheShippedGermanFileCoversTheWindow) {
+  SetLanguageFolders({TUVO_BINARY_DIR "/bin/language"});
+  WriteRegString("AppLanguage", "german.ini");
+  window = std::make_unique<TfmTuvo>(QStringList());
+  EXPECT_EQ(window->Action("actExit")->text(), "&Beenden");
+  EXPECT_EQ(window->Action("actAbout")->text(), QString::fromUtf8("Über"));
+  // Every text the window looked up was found: nothing was added to the user's copy.
+  const QByteArray copy = ReadFile(Path("user-language/german.ini"));
+  EXPECT_TRUE(copy.isEmpty()) << copy.toStdString();
+}
+
+TEST_F(MainWindowTest, HintsGoToTheSecondPanel) {
+  QStatusTipEvent tip("Load Saved Project");
+  QApplication::sendEvent(window.get(), &tip);
+  EXPECT_EQ(window->StatusText(1), "Load Saved Project");
+}
+
+TEST_F(MainWindowTest, AProjectEditorReportsToTheWindow) {
+  const QString file = Path("real.kpf");
+  {
+    TKPFEditor saved;
+    ASSERT_TRUE(saved.SaveToFile(file.toStdString()));
+  }
+  ASSERT_TRUE(window->OpenProject(file));
+  auto* project = dynamic_cast<TfmProject*>(window->ActiveProjectWindow());
+  ASSERT_NE(project, nullptr);
+  EXPECT_FALSE(On("actSave"));
+  project->Project().SetModified(true);
+  project->Project().Notify(ecRefresh);
+  EXPECT_TRUE(On("actSave"));
+  EXPECT_EQ(window->StatusText(0), "Modified");
+  ASSERT_TRUE(project->Project().SaveToFile(file.toStdString()));  // notifies ecSaved
+  EXPECT_FALSE(On("actSave"));
+  EXPECT_EQ(window->StatusText(0), "");
+  EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
 }  // namespace
