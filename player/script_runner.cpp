@@ -1,0 +1,720 @@
+#include "player/script_runner.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "model/script_tokens.h"
+#include "model/variables.h"
+#include "util/file_helpers.h"
+#include "util/settings.h"
+
+namespace tuvo {
+
+const char* const kScriptDepthText = "Scripts nested too deeply";
+
+namespace {
+
+class QtScriptTimer : public IScriptTimer {
+ public:
+  explicit QtScriptTimer(std::function<void()> onTick) : timer_(new QTimer) {
+    QObject::connect(timer_, &QTimer::timeout, [cb = std::move(onTick)] { cb(); });
+  }
+  ~QtScriptTimer() override {
+    // The timer may be freed from inside its own tick: let Qt delete it later.
+    timer_->stop();
+    timer_->disconnect();
+    timer_->deleteLater();
+  }
+  void SetInterval(int32_t ms) override { timer_->setInterval(ms); }
+  int32_t Interval() const override { return timer_->interval(); }
+  void SetEnabled(bool enabled) override {
+    if (enabled) {
+      timer_->start();
+    } else {
+      timer_->stop();
+    }
+  }
+  bool Enabled() const override { return timer_->isActive(); }
+
+ private:
+  QTimer* timer_;  // deleted through deleteLater
+};
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCaseAscii(std::string s) {
+  for (char& c : s) c = UpperAscii(c);
+  return s;
+}
+
+bool ContainsToken(const std::string& text) { return text.find("<%") != std::string::npos; }
+
+// Names of the "<%" name "%>" tokens in text, in upper case.
+std::vector<std::string> TokenNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t p = 0;
+  while ((p = text.find("<%", p)) != std::string::npos) {
+    const size_t e = text.find("%>", p + 2);
+    if (e == std::string::npos) break;
+    names.push_back(UpperCaseAscii(text.substr(p + 2, e - p - 2)));
+    p = p + 2;
+  }
+  return names;
+}
+
+bool HasName(const std::vector<std::string>& names, const std::string& upperName) {
+  for (const std::string& n : names) {
+    if (n == upperName) return true;
+  }
+  return false;
+}
+
+std::string WithoutTrailingSlash(std::string s) {
+  if (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+  return s;
+}
+
+// Scripts may write '\' between folders.
+std::string ForwardSlashes(std::string s) {
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+  return s;
+}
+
+bool IsExistingFile(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::unique_ptr<IScriptTimer> MakeQtScriptTimer(std::function<void()> onTick) {
+  return std::make_unique<QtScriptTimer>(std::move(onTick));
+}
+
+std::string ReplaceTextIgnoringCase(const std::string& text, const std::string& token, const std::string& by) {
+  if (token.empty()) return text;
+  const std::string upperText = UpperCaseAscii(text);
+  const std::string upperToken = UpperCaseAscii(token);
+  std::string out;
+  size_t start = 0, p;
+  while ((p = upperText.find(upperToken, start)) != std::string::npos) {
+    out.append(text, start, p - start);
+    out += by;
+    start = p + token.size();
+  }
+  out.append(text, start, std::string::npos);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Handles: slot number in the low 16 bits (from 1), generation in the next 15.
+
+int32_t THandleTable::Add(THandleKind kind, void* object) {
+  int32_t slot;
+  if (!free_.empty()) {
+    slot = free_.back();
+    free_.pop_back();
+  } else {
+    if (slots_.size() >= 0xFFFF) return 0;  // no handle left: the action gets none
+    slots_.emplace_back();
+    slot = static_cast<int32_t>(slots_.size() - 1);
+  }
+  Slot& s = slots_[static_cast<size_t>(slot)];
+  s.object = object;
+  s.kind = kind;
+  return (static_cast<int32_t>(s.generation) << 16) | (slot + 1);
+}
+
+void* THandleTable::Resolve(int32_t handle, THandleKind kind) const {
+  if (handle <= 0) return nullptr;
+  const int32_t slot = (handle & 0xFFFF) - 1;
+  const auto generation = static_cast<uint16_t>(handle >> 16);
+  if (slot < 0 || slot >= static_cast<int32_t>(slots_.size())) return nullptr;
+  const Slot& s = slots_[static_cast<size_t>(slot)];
+  if (!s.object || s.generation != generation || s.kind != kind) return nullptr;
+  return s.object;
+}
+
+void THandleTable::Remove(int32_t handle) {
+  if (handle <= 0) return;
+  const int32_t slot = (handle & 0xFFFF) - 1;
+  if (slot < 0 || slot >= static_cast<int32_t>(slots_.size())) return;
+  Slot& s = slots_[static_cast<size_t>(slot)];
+  if (!s.object || s.generation != static_cast<uint16_t>(handle >> 16)) return;
+  s.object = nullptr;
+  // A slot whose generations are used up is never handed out again.
+  if (++s.generation < 0x7FFF) free_.push_back(slot);
+}
+
+void THandleTable::RemoveObject(const void* object) {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].object == object) {
+      Remove((static_cast<int32_t>(slots_[i].generation) << 16) | static_cast<int32_t>(i + 1));
+    }
+  }
+}
+
+void THandleTable::Clear() {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].object) Remove((static_cast<int32_t>(slots_[i].generation) << 16) | static_cast<int32_t>(i + 1));
+  }
+}
+
+int THandleTable::LiveCount() const {
+  int n = 0;
+  for (const Slot& s : slots_) n += s.object ? 1 : 0;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+
+TScriptRunner::TScriptRunner(TKPF& project) : Project(project), TimerFactory(MakeQtScriptTimer) {}
+
+TScriptRunner::~TScriptRunner() { FreeScriptTimers(); }
+
+void TScriptRunner::DecodeLine(TKPFExeAction& line) {
+  UnpackActionParams(Project, line);
+  // The player reads variable tokens as positions in the variable list.
+  for (size_t i = 0; i < line.Kinds.size(); ++i) {
+    const int32_t k = line.Kinds[i];
+    if (k == pkStringVariable || k == pkIntegerVariable || k == pkVariable) {
+      line.Ints[i] = Project.VariableIndexById(line.Ints[i]);
+    }
+  }
+  line.ForStarted = 0;
+}
+
+void TScriptRunner::DecodeScripts() {
+  for (const auto& script : Project.Scripts) {
+    for (const auto& line : script->Lines) DecodeLine(*line);
+  }
+}
+
+const std::string& TScriptRunner::Str(const TKPFExeAction& line, int i) {
+  static const std::string empty;
+  return i >= 0 && i < static_cast<int>(line.Strings.size()) ? line.Strings[static_cast<size_t>(i)] : empty;
+}
+
+int32_t TScriptRunner::Int(const TKPFExeAction& line, int i) {
+  return i >= 0 && i < static_cast<int>(line.Ints.size()) ? line.Ints[static_cast<size_t>(i)] : 0;
+}
+
+TTuvoVariable& TScriptRunner::Var(const TKPFExeAction& line, int i) const {
+  const int32_t index = Int(line, i);
+  if (i >= static_cast<int>(line.Ints.size()) || index < 0 || index >= static_cast<int32_t>(Project.Variables.size())) {
+    throw std::runtime_error("Variable not found");
+  }
+  return *Project.Variables[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+namespace {
+
+int32_t IdOf(const TTuvoScript& s, int32_t line) { return s.Lines[static_cast<size_t>(line)]->ActionId; }
+
+int32_t FindElseOrEndIf(const TTuvoScript& s, int32_t start) {
+  const int32_t count = s.Count();
+  int depth = 0;
+  for (int32_t i = start; i < count; ++i) {
+    const int32_t id = IdOf(s, i);
+    if (id == scIf) {
+      ++depth;
+    } else if (depth == 0 && (id == scElse || id == scEndIf)) {
+      return i;
+    } else if (id == scEndIf) {
+      --depth;
+    }
+  }
+  return count;
+}
+
+int32_t FindBlockEnd(const TTuvoScript& s, int32_t start, int32_t opener, int32_t closer) {
+  const int32_t count = s.Count();
+  int depth = 0;
+  for (int32_t i = start; i < count; ++i) {
+    const int32_t id = IdOf(s, i);
+    if (id == closer) {
+      if (depth == 0) return i;
+      --depth;
+    } else if (id == opener) {
+      ++depth;
+    }
+  }
+  return count;
+}
+
+int32_t FindLoopEnd(TTuvoScript& s, int32_t at) {
+  int closedWhile = 0, closedFor = 0;
+  for (int32_t i = at - 1; i >= 0; --i) {
+    const int32_t id = IdOf(s, i);
+    if (id == scEndWhile) {
+      ++closedWhile;
+    } else if (id == scEndFor) {
+      ++closedFor;
+    } else if (id == scWhile) {
+      if (closedWhile > 0) {
+        --closedWhile;
+      } else {
+        return FindBlockEnd(s, i + 1, scWhile, scEndWhile);
+      }
+    } else if (id == scFor) {
+      if (closedFor > 0) {
+        --closedFor;
+      } else {
+        s.Lines[static_cast<size_t>(i)]->ForStarted = 0;
+        return FindBlockEnd(s, i + 1, scFor, scEndFor);
+      }
+    }
+  }
+  return s.Count();
+}
+
+}  // namespace
+
+void TScriptRunner::RunScript(TTuvoScript* script) {
+  if (!script) return;
+  if (depth_ >= kMaxScriptDepth) {
+    SystemValues().LastError = kErrorScriptDepth;
+    SystemValues().LastErrorText = kScriptDepthText;
+    return;
+  }
+  ++depth_;
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } guard{depth_};
+
+  int32_t line = 0;
+  int32_t trueIfs = 0;
+  std::vector<int32_t> loopStack;
+  std::vector<TKPFExeAction*> startedFors;  // FOR headers this run started
+  auto closing = [this] { return Closing && *Closing; };
+
+  while (line < script->Count() && !closing()) {
+    if (trueIfs > 0 && IdOf(*script, line) == scElse) {
+      int depth = 0;
+      ++line;
+      while (line < script->Count()) {
+        const int32_t id = IdOf(*script, line);
+        if (id == scIf) ++depth;
+        if (id == scEndIf) --depth;
+        ++line;
+        if (depth < 0) break;
+      }
+      if (line >= script->Count()) continue;
+    }
+    TKPFExeAction& current = *script->Lines[static_cast<size_t>(line)];
+    const uint8_t wasStarted = current.ForStarted;
+    int32_t code = ccNext;
+    try {
+      code = ExecuteAction(*script, current);
+    } catch (...) {
+      code = ccNext;  // a failing line is skipped
+    }
+    if (current.ActionId == scFor && !wasStarted && current.ForStarted) startedFors.push_back(&current);
+    // The script may have been changed by a nested run; stay inside it.
+    const int32_t count = script->Count();
+    switch (code) {
+      case ccIfTrue: ++trueIfs; break;
+      case ccSkipToElse: line = FindElseOrEndIf(*script, line + 1); break;
+      case ccLoopEnter: loopStack.push_back(line); break;
+      case ccSkipWhile: line = FindBlockEnd(*script, line + 1, scWhile, scEndWhile); break;
+      case ccLoopBack:
+        if (!loopStack.empty()) {
+          line = loopStack.back() - 1;
+          loopStack.pop_back();
+        }
+        break;
+      case ccExit: line = count; break;
+      case ccBreak:
+        if (!loopStack.empty()) loopStack.pop_back();
+        line = FindLoopEnd(*script, std::min(line, count));
+        break;
+      case ccSkipFor: line = FindBlockEnd(*script, line + 1, scFor, scEndFor); break;
+      default: break;
+    }
+    ++line;
+  }
+  // A FOR this run started and left by EXIT, a failing line or closing starts afresh
+  // next time.
+  for (TKPFExeAction* header : startedFors) header->ForStarted = 0;
+}
+
+void TScriptRunner::RunScriptById(int32_t id, void* sender, const std::string& formName,
+                                  const std::string& objectName) {
+  TTuvoScript* script = Project.ScriptById(id);
+  if (!script) return;
+  ScriptSender = sender;
+  ScriptFormName = formName;
+  ScriptObjectName = objectName;
+  RunScript(script);
+}
+
+// ---------------------------------------------------------------------------
+// The interpreter
+
+int32_t TScriptRunner::ExecuteAction(TTuvoScript& script, TKPFExeAction& line) {
+  const TActionInfo* info = ActionInfo(line.ActionId);
+  if (!info) return ccNext;  // commented-out lines and unknown ids
+  switch (line.ActionId) {
+    case scRunScript:
+      RunScriptById(Int(line, 0), ScriptSender);
+      return ccNext;
+    case scIf: return EvalCondition(Str(line, 0)) ? ccIfTrue : ccSkipToElse;
+    case scElse:
+    case scEndIf: return ccNext;
+    case scWhile: return EvalCondition(Str(line, 0)) ? ccLoopEnter : ccSkipWhile;
+    case scEndWhile:
+    case scEndFor: return ccLoopBack;
+    case scExitScript: return ccExit;
+    case scBreak: return ccBreak;
+    case scFor: return RunFor(line);
+    case scCreateScriptTimer:
+    case scStopScriptTimer:
+    case scStartScriptTimer:
+    case scChangeScriptTimer:
+    case scGetScriptTimerCount:
+    case scGetScriptTimerState: return TimerAction(line.ActionId, line);
+    case scSetText:
+      Var(line, 0).SetValue(TVariant(EvalString(Str(line, 1))));
+      return ccNext;
+    case scSetNumber:
+      Var(line, 0).SetValue(TVariant(EvalInteger(Str(line, 1))));
+      return ccNext;
+    case scRunOnStartupOn:
+    case scRunOnStartupOff:
+    case scSetSavedNumber:
+    case scSetSavedText:
+    case scSaveExecutable:
+      if (IsPreview) return ccNext;  // a preview leaves the user's system alone
+      break;
+    default: break;
+  }
+  const TActionHandler& handler = FamilyHandlers[static_cast<size_t>(info->Family)];
+  if (!handler || info->Family == TActionFamily::NoEffect) return ccNext;
+  const int32_t code = handler(script, line);
+  return code >= ccNext && code <= ccSkipFor ? code : ccNext;
+}
+
+int32_t TScriptRunner::RunFor(TKPFExeAction& line) {
+  TTuvoVariable& var = Var(line, 0);
+  const int32_t to = EvalInteger(Str(line, 2));
+  const int32_t step = EvalInteger(Str(line, 3));
+  if (line.ForStarted == 0) {
+    var.SetValue(TVariant(EvalInteger(Str(line, 1))));
+    line.ForStarted = 1;
+  } else {
+    // Wraps like the 32-bit integer it is instead of overflowing.
+    var.SetValue(TVariant(static_cast<int32_t>(static_cast<uint32_t>(var.AsInteger()) + static_cast<uint32_t>(step))));
+  }
+  const int32_t v = var.AsInteger();
+  if ((step > 0 && v <= to) || (step < 0 && v >= to)) return ccLoopEnter;
+  line.ForStarted = 0;
+  return ccSkipFor;
+}
+
+// ---------------------------------------------------------------------------
+// Script timers
+
+TScriptTimer* TScriptRunner::TimerOf(const TKPFExeAction& line, int i) const {
+  const int32_t n = Var(line, i).AsInteger();
+  if (n < 0) throw std::out_of_range("No such script timer");
+  return n < static_cast<int32_t>(ScriptTimers.size()) ? ScriptTimers[static_cast<size_t>(n)].get() : nullptr;
+}
+
+int32_t TScriptRunner::TimerAction(int32_t id, TKPFExeAction& line) {
+  // An interval of 0 or less would tick without pause: such a timer stays stopped.
+  auto applyInterval = [](TScriptTimer& t, int32_t ticks, bool enable) {
+    const int64_t ms = static_cast<int64_t>(ticks) * 10;
+    if (ms <= 0) {
+      t.Timer->SetEnabled(false);
+      t.Active = 0;
+      return;
+    }
+    t.Timer->SetInterval(static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)));
+    if (enable) t.Timer->SetEnabled(true);
+  };
+  switch (id) {
+    case scCreateScriptTimer: {
+      TTuvoVariable& result = Var(line, 0);
+      const int32_t interval = EvalInteger(Str(line, 2));
+      const int32_t repeat = EvalInteger(Str(line, 3));
+      auto timer = std::make_unique<TScriptTimer>();
+      TScriptTimer* raw = timer.get();
+      raw->Index = static_cast<int32_t>(ScriptTimers.size());
+      raw->ScriptId = Int(line, 1);
+      raw->RepeatCount = repeat;
+      raw->Active = 1;
+      raw->Timer = TimerFactory([this, raw] { ScriptTimerTick(raw); });
+      ScriptTimers.push_back(std::move(timer));
+      applyInterval(*raw, interval, true);
+      result.SetValue(TVariant(raw->Index));
+      return ccNext;
+    }
+    case scStopScriptTimer:
+      if (TScriptTimer* t = TimerOf(line, 0)) {
+        t->Timer->SetEnabled(false);
+        t->Active = 0;
+      }
+      return ccNext;
+    case scStartScriptTimer:
+      if (TScriptTimer* t = TimerOf(line, 0)) {
+        t->Active = 1;
+        applyInterval(*t, t->Timer->Interval() / 10, true);
+      }
+      return ccNext;
+    case scChangeScriptTimer:
+      if (TScriptTimer* t = TimerOf(line, 0)) {
+        const int32_t interval = EvalInteger(Str(line, 2));
+        const int32_t repeat = EvalInteger(Str(line, 3));
+        t->ScriptId = Int(line, 1);
+        t->RepeatCount = repeat;
+        t->Count = 0;
+        applyInterval(*t, interval, false);
+      }
+      return ccNext;
+    case scGetScriptTimerCount: {
+      TTuvoVariable& result = Var(line, 0);
+      if (TScriptTimer* t = TimerOf(line, 1)) result.SetValue(TVariant(t->Count));
+      return ccNext;
+    }
+    case scGetScriptTimerState: {
+      TTuvoVariable& result = Var(line, 0);
+      if (TScriptTimer* t = TimerOf(line, 1)) result.SetValue(TVariant(static_cast<int32_t>(t->Active)));
+      return ccNext;
+    }
+    default: return ccNext;
+  }
+}
+
+void TScriptRunner::ScriptTimerTick(TScriptTimer* timer) {
+  bool known = false;
+  for (const auto& t : ScriptTimers) known = known || t.get() == timer;
+  if (!known || timer->Running) return;  // a tick while its own run still waits is skipped
+  const uint64_t generation = timerGeneration_;
+  timer->Running = true;
+  RunScriptById(timer->ScriptId, ScriptSender);
+  if (generation != timerGeneration_) return;  // the timers were freed meanwhile
+  timer->Running = false;
+  if (timer->RepeatCount > 0) {
+    ++timer->Count;
+    timer->Timer->SetEnabled(timer->Count < timer->RepeatCount);
+  }
+}
+
+int TScriptRunner::EnabledScriptTimerCount() const {
+  int n = 0;
+  for (const auto& t : ScriptTimers) n += t->Timer && t->Timer->Enabled() ? 1 : 0;
+  return n;
+}
+
+void TScriptRunner::FreeScriptTimers() {
+  ++timerGeneration_;
+  for (auto& t : ScriptTimers) {
+    if (t->Timer) t->Timer->SetEnabled(false);
+  }
+  ScriptTimers.clear();
+}
+
+void TScriptRunner::ReceiveVariable(const TTuvoVariable& variable) {
+  if (TTuvoVariable* own = Project.VariableByName(variable.Name)) own->SetValue(variable.GetValue());
+  if (OnFireTrigger) OnFireTrigger(stGetMessage);
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+std::string TScriptRunner::EvalStringLiteral(const std::string& source) {
+  std::string result;
+  const size_t n = source.size();
+  size_t p = 0;
+  while (p < n) {
+    const char c = source[p];
+    if (c == ' ' || c == '&') {
+      ++p;
+    } else if (c == '"') {
+      ++p;
+      std::string text;
+      if (p + 1 < n && source[p] == '"' && source[p + 1] == '"') {
+        text += '"';
+        p += 2;
+      }
+      while (p < n && source[p] != '"') {
+        text += source[p];
+        ++p;
+        if (p + 1 < n && source[p] == '"' && source[p + 1] == '"') {
+          text += '"';
+          p += 2;
+        }
+      }
+      if (p < n && source[p] == '"') result += text;
+      ++p;
+    } else if (c == '#') {
+      ++p;
+      const size_t start = p;
+      while (p < n && source[p] >= '0' && source[p] <= '9') ++p;
+      if (p > start) {
+        // Codes beyond a byte keep their low byte, as a character of 8-bit text must.
+        uint32_t code = 0;
+        for (size_t k = start; k < p && code < 0x1000000; ++k) code = code * 10 + static_cast<uint32_t>(source[k] - '0');
+        result += static_cast<char>(code & 0xFF);
+      }
+      ++p;  // the one character after the digits is passed over
+    } else if (c == '<') {
+      if (p + 1 < n && source[p + 1] == '%') {
+        const size_t close = source.find('>', p);
+        if (close != std::string::npos && source[close - 1] == '%' && close - 1 > p + 1) {
+          result.append(source, p, close - p + 1);
+          p = close + 2;
+        } else {
+          p = close == std::string::npos ? n : close + 1;
+        }
+      } else {
+        ++p;
+      }
+    } else {
+      return {};
+    }
+  }
+  return result;
+}
+
+std::string TScriptRunner::SubstituteVariables(const std::string& source) {
+  std::string r = source;
+  if (!ContainsToken(r)) return r;
+  std::vector<std::string> names = TokenNames(r);
+  for (const auto& var : Project.Variables) {
+    if (!ContainsToken(r)) break;
+    const std::string upper = UpperCaseAscii(var->Name);
+    const bool present = HasName(names, upper);
+    // System values are read whether their token is there or not, as they always were.
+    if (!present && !var->IsSystem()) continue;
+    std::string value;
+    try {
+      value = var->AsText();
+    } catch (...) {
+      continue;
+    }
+    if (present) {
+      r = ReplaceTextIgnoringCase(r, "<%" + var->Name + "%>", value);
+      names = TokenNames(r);
+    }
+  }
+  return r;
+}
+
+std::string TScriptRunner::EvalString(const std::string& source) {
+  const std::string literal = EvalStringLiteral(source);
+  return SubstituteVariables(literal.empty() ? source : literal);
+}
+
+double TScriptRunner::Evaluate(const std::string& text, bool& isBoolean) {
+  if (!parser_ || parser_->ExpressionCount() > 4096 || parser_->Vocabulary().Count() > 8192) {
+    parser_ = std::make_unique<TExpressionParser>(kScriptSeparators);
+    generated_.clear();
+    vocabularySize_ = 0;
+  }
+  const int32_t index = parser_->AddExpression(text);
+  if (parser_->Vocabulary().Count() != vocabularySize_) {
+    generated_.clear();
+    TExpressList& v = parser_->Vocabulary();
+    for (int32_t i = 0; i < v.Count(); ++i) {
+      if (v.At(i)->Is(wcGenerated)) generated_.push_back(v.At(i)->ValueAddress());
+    }
+    vocabularySize_ = v.Count();
+  }
+  for (double* g : generated_) *g = std::nan("");
+  const double value = parser_->EvaluateExpression(index);
+  isBoolean = parser_->IsBooleanResult();
+  return value;
+}
+
+int32_t TScriptRunner::EvalInteger(const std::string& source) {
+  const std::string s = SubstituteVariables(source);
+  if (s.empty()) return 0;
+  bool isBoolean = false;
+  const double v = Evaluate(s, isBoolean);
+  if (isBoolean && ((v > -0.1 && v < 0.1) || (v > 0.9 && v < 1.1))) return 0;  // "True" / "False"
+  return SafeStrToInt(FormatGeneral10(v, '.'));
+}
+
+bool TScriptRunner::EvalCondition(const std::string& source) {
+  try {
+    std::string s = source;
+    s = ReplaceTextIgnoringCase(s, "\"\"\"", "'''");
+    s = ReplaceTextIgnoringCase(s, "\"\"", "''");
+    for (char& c : s) {
+      if (c == '"') c = '\'';
+    }
+    if (ContainsToken(s)) {
+      std::vector<std::string> names = TokenNames(s);
+      for (const auto& var : Project.Variables) {
+        if (!HasName(names, UpperCaseAscii(var->Name))) continue;
+        const std::string token = "<%" + var->Name + "%>";
+        if (var->ValueType == vtInteger) {
+          s = ReplaceTextIgnoringCase(s, token, std::to_string(var->AsInteger()));
+        } else if (var->ValueType == vtString) {
+          s = ReplaceTextIgnoringCase(s, token, "'" + var->AsText() + "'");
+        } else {
+          continue;
+        }
+        names = TokenNames(s);
+        if (names.empty()) break;
+      }
+      // Tokens that name no variable read as 0.
+      size_t p = 0;
+      while ((p = s.find("<%", p)) != std::string::npos) {
+        const size_t e = s.find("%>", p + 2);
+        if (e == std::string::npos) break;
+        s.replace(p, e + 2 - p, "0");
+        ++p;
+      }
+    }
+    if (s.empty()) return false;
+    bool isBoolean = false;
+    const double v = Evaluate(s, isBoolean);
+    return isBoolean && v > 0.9 && v < 1.1;
+  } catch (...) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files named by scripts: tokens are expanded, then a few folders are tried. Nothing
+// here goes through a shell.
+
+std::string TScriptRunner::ExpandFolderTokens(const std::string& path) const {
+  std::string r = ReplaceTextIgnoringCase(path, "{mydocument}", WithoutTrailingSlash(GetMyDocumentsFolder()));
+  r = ReplaceTextIgnoringCase(r, "{temp}", WithoutTrailingSlash(GetSystemTempFolder()));
+  const std::string current = ProjectFolder.empty() ? GetProgramFolder() : ProjectFolder.substr(0, ProjectFolder.size() - 1);
+  return ReplaceTextIgnoringCase(r, "{currdir}", current);
+}
+
+std::string TScriptRunner::LocateFile(const std::string& name, const std::string& fallback) const {
+  const std::string n = ForwardSlashes(ExpandFolderTokens(name));
+  const std::string f = ForwardSlashes(fallback);
+  const std::string candidates[] = {
+      n,
+      ProjectFolder.empty() ? std::string() : WithoutTrailingSlash(ProjectFolder) + "/" + n,
+      WithoutTrailingSlash(GetProgramFolder()) + "/" + f,
+      WithoutTrailingSlash(GetMyDocumentsFolder()) + "/" + f,
+      WithoutTrailingSlash(GetSystemTempFolder()) + "/" + f,
+  };
+  for (const std::string& c : candidates) {
+    if (!n.empty() && IsExistingFile(c)) return c;
+  }
+  return {};
+}
+
+}  // namespace tuvo

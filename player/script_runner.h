@@ -1,0 +1,167 @@
+// The script runner of a character: walks a script's lines, hands each to the
+// action interpreter and follows the control code it returns (IF / ELSE / ENDIF,
+// WHILE, FOR, BREAK, EXIT), evaluates the lines' expressions, keeps the script
+// timers and the handles that scripts pass between lines.
+//
+// The character engine owns one runner and forwards its script operations to it;
+// the runner reaches the engine only through the fields below, so it runs in tests
+// without a window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/kpf.h"
+#include "model/script.h"
+#include "player/action_table.h"
+#include "util/expression_parser.h"
+
+namespace tuvo {
+
+// Control codes the interpreter returns for one line.
+enum TControlCode : int32_t {
+  ccNext = 0,
+  ccIfTrue = 1,
+  ccSkipToElse = 2,
+  ccLoopEnter = 3,
+  ccSkipWhile = 4,
+  ccLoopBack = 5,
+  ccExit = 6,
+  ccBreak = 7,
+  ccNone8 = 8,
+  ccSkipFor = 9,
+};
+
+// Runs nested deeper than this (a script calling itself, timers firing inside waits)
+// do nothing and report through LAST_ERROR.
+constexpr int kMaxScriptDepth = 200;
+constexpr int32_t kErrorScriptDepth = 1;
+extern const char* const kScriptDepthText;  // LAST_ERROR_TEXT then
+
+// A timer whose ticks run on the main thread. The player uses Qt timers; tests use
+// timers they fire by hand.
+class IScriptTimer {
+ public:
+  virtual ~IScriptTimer() = default;
+  virtual void SetInterval(int32_t milliseconds) = 0;
+  virtual int32_t Interval() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+};
+using TScriptTimerFactory = std::function<std::unique_ptr<IScriptTimer>(std::function<void()> onTick)>;
+std::unique_ptr<IScriptTimer> MakeQtScriptTimer(std::function<void()> onTick);
+
+struct TScriptTimer {
+  int32_t Index = 0;
+  int32_t ScriptId = -1;
+  std::unique_ptr<IScriptTimer> Timer;
+  uint8_t Active = 0;
+  int32_t RepeatCount = 0;  // 0 or less: forever
+  int32_t Count = 0;
+  bool Running = false;  // its script is running: further ticks are skipped
+};
+
+// Objects scripts hold in integer variables. A handle names one live object; a
+// freed object's handle never resolves again, also after its slot is reused.
+enum class THandleKind : uint8_t { XmlElement, XmlAttribute, Stream, Character };
+
+class THandleTable {
+ public:
+  int32_t Add(THandleKind kind, void* object);
+  // The object, or nullptr when the handle names no live object of that kind.
+  void* Resolve(int32_t handle, THandleKind kind) const;
+  void Remove(int32_t handle);
+  // Forgets every handle of object (it is being freed).
+  void RemoveObject(const void* object);
+  void Clear();
+  int LiveCount() const;
+
+ private:
+  struct Slot {
+    void* object = nullptr;
+    THandleKind kind = THandleKind::XmlElement;
+    uint16_t generation = 1;
+  };
+  std::vector<Slot> slots_;
+  std::vector<int32_t> free_;
+};
+
+// Actions of a family that a later unit carries out. Returns a control code.
+using TActionHandler = std::function<int32_t(TTuvoScript& script, TKPFExeAction& line)>;
+
+class TScriptRunner {
+ public:
+  explicit TScriptRunner(TKPF& project);
+  ~TScriptRunner();
+  TScriptRunner(const TScriptRunner&) = delete;
+  TScriptRunner& operator=(const TScriptRunner&) = delete;
+
+  TKPF& Project;
+  // The engine's closing flag: every run stops before its next line once it is set.
+  const bool* Closing = nullptr;
+  bool IsPreview = false;       // actions that change the user's system do nothing
+  std::string ProjectFolder;    // with its trailing '/', empty when unknown
+  void* ScriptSender = nullptr;  // who started the script being run
+  std::string ScriptFormName;
+  std::string ScriptObjectName;
+  TScriptTimerFactory TimerFactory;  // Qt timers unless replaced
+  std::vector<std::unique_ptr<TScriptTimer>> ScriptTimers;
+  THandleTable Handles;
+  // Per family; a family without a handler does nothing yet.
+  std::array<TActionHandler, 9> FamilyHandlers;
+
+  // Decodes every line of every script once (after the variables are known).
+  void DecodeScripts();
+  void DecodeLine(TKPFExeAction& line);
+
+  void RunScript(TTuvoScript* script);
+  void RunScriptById(int32_t id, void* sender, const std::string& formName = {},
+                     const std::string& objectName = {});
+  int32_t ExecuteAction(TTuvoScript& script, TKPFExeAction& line);
+  int Depth() const { return depth_; }
+
+  void ScriptTimerTick(TScriptTimer* timer);
+  int EnabledScriptTimerCount() const;
+  void FreeScriptTimers();
+  // A variable sent by another character: same-named variable takes its value.
+  void ReceiveVariable(const TTuvoVariable& variable);
+  std::function<void(int32_t trigger)> OnFireTrigger;
+
+  std::string EvalString(const std::string& source);
+  std::string EvalStringLiteral(const std::string& source);
+  std::string SubstituteVariables(const std::string& source);
+  int32_t EvalInteger(const std::string& source);
+  bool EvalCondition(const std::string& source);
+
+  std::string ExpandFolderTokens(const std::string& path) const;
+  std::string LocateFile(const std::string& name, const std::string& fallback) const;
+
+  // Parameter i of a line: empty text and 0 beyond its tokens.
+  static const std::string& Str(const TKPFExeAction& line, int i);
+  static int32_t Int(const TKPFExeAction& line, int i);
+  // The variable parameter i names; raises when it names none.
+  TTuvoVariable& Var(const TKPFExeAction& line, int i) const;
+
+ private:
+  int32_t RunFor(TKPFExeAction& line);
+  int32_t TimerAction(int32_t id, TKPFExeAction& line);
+  TScriptTimer* TimerOf(const TKPFExeAction& line, int i) const;
+  // Evaluates a substituted expression text; the compiled form is kept for the next
+  // time the same text comes (its unknown names start as NaN each time, as in a fresh parser).
+  double Evaluate(const std::string& text, bool& isBoolean);
+
+  int depth_ = 0;
+  uint64_t timerGeneration_ = 0;
+  std::unique_ptr<TExpressionParser> parser_;
+  std::vector<double*> generated_;
+  int32_t vocabularySize_ = 0;
+};
+
+// Replaces every occurrence of token in text, ignoring ASCII letter case.
+std::string ReplaceTextIgnoringCase(const std::string& text, const std::string& token, const std::string& by);
+
+}  // namespace tuvo

@@ -1,0 +1,633 @@
+#include "player/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "model/script_tokens.h"
+#include "model/variables.h"
+#include "util/settings.h"
+#include "util/stream_io.h"
+
+namespace tuvo {
+namespace {
+
+// ---------------------------------------------------------------------------
+// A small script builder: lines are written as action ids with tokens, encoded to
+// parameter bytes by hand and read back through the runner's decoder.
+
+struct Tok {
+  int32_t kind;
+  int32_t number = 0;
+  std::string text;
+};
+Tok E(const std::string& text) { return {pkIntegerExpression, 0, text}; }  // integer expression
+Tok C(const std::string& text) { return {pkCondition, 0, text}; }          // condition
+Tok S(const std::string& text) { return {pkStringExpression, 0, text}; }   // string expression
+Tok Id(int32_t scriptId) { return {pkScript, scriptId, ""}; }              // script id in the token
+
+std::vector<uint8_t> Encode(const std::vector<Tok>& toks) {
+  TMemoryStream s;
+  for (const Tok& t : toks) {
+    WriteInteger(t.kind, s);
+    switch (TokenValueOf(t.kind)) {
+      case TTokenValue::Integer: WriteInteger(t.number, s); break;
+      case TTokenValue::Text: WriteString(t.text, s); break;
+      case TTokenValue::Byte: WriteByte(static_cast<uint8_t>(t.number), s); break;
+      case TTokenValue::None: break;
+    }
+  }
+  const auto* p = static_cast<const uint8_t*>(s.Memory());
+  return std::vector<uint8_t>(p, p + s.Size());
+}
+
+class Fixture : public ::testing::Test {
+ protected:
+  Fixture() : runner(project) {
+    runner.Closing = &closing;
+    runner.TimerFactory = [this](std::function<void()> onTick) {
+      auto t = std::make_unique<FakeTimer>(std::move(onTick));
+      timers.push_back(t.get());
+      return t;
+    };
+    SystemValues().LastError = 0;
+    SystemValues().LastErrorText.clear();
+  }
+
+  // A timer that ticks only when the test says so.
+  struct FakeTimer : IScriptTimer {
+    explicit FakeTimer(std::function<void()> cb) : onTick(std::move(cb)) {}
+    ~FakeTimer() override { alive = false; }
+    void SetInterval(int32_t ms) override { interval = ms; }
+    int32_t Interval() const override { return interval; }
+    void SetEnabled(bool e) override { enabled = e; }
+    bool Enabled() const override { return enabled; }
+    void Fire() {
+      if (enabled) onTick();
+    }
+    std::function<void()> onTick;
+    int32_t interval = 0;
+    bool enabled = false;
+    bool alive = true;
+  };
+
+  TTuvoVariable& AddVariable(const std::string& name, uint8_t type = vtInteger) {
+    auto v = std::make_unique<TTuvoVariable>();
+    v->Id = nextVarId++;
+    v->Name = name;
+    v->ValueType = type;
+    v->Value = type == vtInteger ? TVariant(int32_t{0}) : TVariant(std::string());
+    project.Variables.push_back(std::move(v));
+    return *project.Variables.back();
+  }
+  // The variable token of a name, made on first use.
+  Tok V(const std::string& name) {
+    TTuvoVariable* v = project.VariableByName(name);
+    if (!v) v = &AddVariable(name);
+    return {pkIntegerVariable, v->Id, ""};
+  }
+  Tok TV(const std::string& name) {
+    TTuvoVariable* v = project.VariableByName(name);
+    if (!v) v = &AddVariable(name, vtString);
+    return {pkStringVariable, v->Id, ""};
+  }
+  int32_t Value(const std::string& name) { return project.VariableByName(name)->AsInteger(); }
+  std::string Text(const std::string& name) { return project.VariableByName(name)->AsText(); }
+
+  struct Builder {
+    Fixture& f;
+    TTuvoScript& script;
+    Builder& L(int32_t id, std::vector<Tok> toks = {}) {
+      auto line = NewExeAction();
+      line->ActionId = id;
+      line->Flag = 1;
+      line->Params = Encode(toks);
+      script.Lines.push_back(std::move(line));
+      return *this;
+    }
+    Builder& Set(const std::string& var, const std::string& expr) { return L(scSetNumber, {f.V(var), E(expr)}); }
+    Builder& If(const std::string& c) { return L(scIf, {C(c)}); }
+    Builder& Else() { return L(scElse); }
+    Builder& EndIf() { return L(scEndIf); }
+    Builder& While(const std::string& c) { return L(scWhile, {C(c)}); }
+    Builder& EndWhile() { return L(scEndWhile); }
+    Builder& For(const std::string& var, const std::string& from, const std::string& to, const std::string& step) {
+      return L(scFor, {f.V(var), E(from), E(to), E(step)});
+    }
+    Builder& EndFor() { return L(scEndFor); }
+    Builder& Break() { return L(scBreak); }
+    Builder& Exit() { return L(scExitScript); }
+    Builder& Call(int32_t id) { return L(scRunScript, {Id(id)}); }
+    Builder& Inc(const std::string& var) { return Set(var, "<%" + var + "%> + 1"); }
+  };
+  Builder Script(int32_t id) {
+    auto s = std::make_unique<TTuvoScript>();
+    s->Id = id;
+    project.Scripts.push_back(std::move(s));
+    return Builder{*this, *project.Scripts.back()};
+  }
+  void Run(int32_t id) {
+    runner.DecodeScripts();
+    runner.RunScriptById(id, nullptr);
+  }
+  TTuvoScript& ScriptOf(int32_t id) { return *project.ScriptById(id); }
+
+  TKPF project;
+  bool closing = false;
+  TScriptRunner runner;
+  std::vector<FakeTimer*> timers;
+  int32_t nextVarId = 1;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(ActionTable, HoldsEveryIdOnceWithItsFamily) {
+  std::set<std::string> names;
+  std::map<TActionFamily, int> perFamily;
+  for (int32_t i = 0; i < kActionCount; ++i) {
+    const TActionInfo& a = kActions[static_cast<size_t>(i)];
+    EXPECT_EQ(a.Id, i);
+    EXPECT_EQ(std::string(a.Name).rfind("sc", 0), 0u) << a.Name;
+    EXPECT_TRUE(names.insert(a.Name).second) << a.Name;
+    ++perFamily[a.Family];
+    for (const char* c = a.Signature; *c; ++c) EXPECT_NE(std::string("SNCPIV-").find(*c), std::string::npos) << a.Name;
+  }
+  EXPECT_EQ(ActionInfo(-1), nullptr);
+  EXPECT_EQ(ActionInfo(231), nullptr);
+  std::set<int32_t> noEffect;
+  for (const auto& a : kActions) {
+    if (a.Family == TActionFamily::NoEffect) noEffect.insert(a.Id);
+  }
+  EXPECT_EQ(noEffect, (std::set<int32_t>{5, 6, 7, 8, 77, 82, 126, 137, 138, 140, 142, 150, 160, 222}));
+  std::set<int32_t> flow;
+  for (const auto& a : kActions) {
+    if (a.Family == TActionFamily::Flow) flow.insert(a.Id);
+  }
+  EXPECT_EQ(flow, (std::set<int32_t>{20, 27, 28, 29, 30, 31, 39, 40, 116, 117, 118, 119, 120, 121, 144, 145}));
+  for (int f = 0; f <= static_cast<int>(TActionFamily::Instances); ++f) EXPECT_GT(perFamily[TActionFamily(f)], 0);
+  EXPECT_STREQ(kActions[scFor].Name, "scFor");
+  EXPECT_STREQ(kActions[scFor].Signature, "VNNN");
+  EXPECT_STREQ(kActions[scIf].Signature, "C");
+  EXPECT_STREQ(kActions[scRunScript].Signature, "I");
+  EXPECT_STREQ(kActions[scCreateScriptTimer].Signature, "VINN");
+  EXPECT_STREQ(kActions[230].Name, "scBrowserRefresh");
+  EXPECT_STREQ(kActions[109].Name, "scOldSetPosition");
+}
+
+// ---------------------------------------------------------------------------
+// Control structures: each case builds script 1 and checks variables afterwards.
+
+
+class Flow : public Fixture {};
+
+TEST_F(Flow, IfElseEndIf) {
+  Script(1)
+      .Set("a", "0").Set("b", "0").Set("c", "0")
+      .If("1 = 1").Set("a", "1").Else().Set("a", "2").EndIf()
+      .If("1 = 2").Set("b", "1").Else().Set("b", "2").EndIf()
+      // a skipped THEN part with a nested IF/ELSE of its own
+      .If("1 = 2").If("1 = 1").Set("c", "7").Else().Set("c", "8").EndIf().Set("c", "9")
+      .Else().Set("c", "3").EndIf();
+  Run(1);
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(Value("b"), 2);
+  EXPECT_EQ(Value("c"), 3);
+}
+
+TEST_F(Flow, NestedIfInsideSkippedElse) {
+  Script(1)
+      .Set("x", "0")
+      .If("1 = 1").Set("x", "1")
+      .Else().If("1 = 1").Set("x", "5").Else().Set("x", "6").EndIf()
+      .EndIf()
+      .Set("y", "<%x%> * 10");
+  Run(1);
+  EXPECT_EQ(Value("x"), 1);
+  EXPECT_EQ(Value("y"), 10);
+}
+
+TEST_F(Flow, ElseWithoutTrueIfRunsOnAndFalseIfWithoutEndEndsTheRun) {
+  Script(1).Set("a", "1").Else().Set("a", "2").Set("b", "3");
+  Run(1);
+  EXPECT_EQ(Value("a"), 2);
+  EXPECT_EQ(Value("b"), 3);
+  Script(2).Set("c", "1").If("0 = 1").Set("c", "2");
+  Run(2);
+  EXPECT_EQ(Value("c"), 1);
+}
+
+TEST_F(Flow, WhileCounts) {
+  Script(1).Set("i", "0").Set("sum", "0")
+      .While("<%i%> < 5").Inc("i").Set("sum", "<%sum%> + <%i%>").EndWhile();
+  Run(1);
+  EXPECT_EQ(Value("i"), 5);
+  EXPECT_EQ(Value("sum"), 15);
+}
+
+TEST_F(Flow, ForLoops) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* step;
+    int passes;
+    int after;
+  } cases[] = {
+      {"1", "3", "1", 3, 4}, {"3", "1", "-1", 3, 0}, {"5", "9", "0", 0, 5}, {"1", "10", "3", 4, 13}, {"4", "1", "1", 0, 4},
+  };
+  int n = 1;
+  for (const auto& c : cases) {
+    const std::string var = "v" + std::to_string(n), count = "n" + std::to_string(n);
+    Script(n).Set(count, "0").For(var, c.from, c.to, c.step).Inc(count).EndFor();
+    Run(n);
+    EXPECT_EQ(Value(count), c.passes) << c.from << ".." << c.to << " step " << c.step;
+    EXPECT_EQ(Value(var), c.after);
+    EXPECT_EQ(ScriptOf(n).Lines[1]->ForStarted, 0);
+    ++n;
+  }
+}
+
+TEST_F(Flow, BreakLeavesTheEnclosingLoopOnly) {
+  // outer: 3 passes; inside, a closed loop, then an inner loop left by BREAK at once.
+  Script(1).Set("outer", "0").Set("inner", "0").Set("closed", "0").Set("k", "0")
+      .While("<%outer%> < 3").Inc("outer")
+      .For("j", "1", "2", "1").Inc("closed").EndFor()
+      .While("1 = 1").Inc("inner").Break().Set("inner", "100").EndWhile()
+      .EndWhile()
+      .Set("k", "1");
+  Run(1);
+  EXPECT_EQ(Value("outer"), 3);
+  EXPECT_EQ(Value("closed"), 6);
+  EXPECT_EQ(Value("inner"), 3);
+  EXPECT_EQ(Value("k"), 1);
+}
+
+TEST_F(Flow, ForLeftByBreakStartsAgain) {
+  Script(1).Set("round", "0").Set("seen", "0")
+      .While("<%round%> < 2").Inc("round")
+      .For("i", "1", "5", "1").Inc("seen").If("<%i%> = 2").Break().EndIf().EndFor()
+      .EndWhile();
+  Run(1);
+  EXPECT_EQ(Value("seen"), 4);  // 1, 2 and again 1, 2
+  EXPECT_EQ(Value("i"), 2);
+}
+
+TEST_F(Flow, ExitEndsTheRunAndClearsItsFor) {
+  Script(1).Set("a", "0").For("i", "1", "9", "1").Inc("a").If("<%i%> = 3").Exit().EndIf().EndFor().Set("a", "100");
+  Run(1);
+  EXPECT_EQ(Value("a"), 3);
+  EXPECT_EQ(ScriptOf(1).Lines[1]->ForStarted, 0);
+  runner.RunScriptById(1, nullptr);  // starts from 1 again, not from 4
+  EXPECT_EQ(Value("a"), 3);
+}
+
+TEST_F(Flow, FailingLinesAreSkipped) {
+  Script(1).Set("a", "1").Set("a", "1 +").Set("b", "2").L(scSetNumber, {{pkIntegerVariable, 999, ""}, E("5")})
+      .Set("c", "3").L(scSetNumber).Set("d", "4");
+  Run(1);
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(Value("b"), 2);
+  EXPECT_EQ(Value("c"), 3);
+  EXPECT_EQ(Value("d"), 4);
+}
+
+TEST_F(Flow, UnknownAndCommentedOutIdsDoNothing) {
+  Script(1).Set("a", "1").L(231).L(-1).L(scExitScript | kActionCommentedOut).L(scBreak | kActionCommentedOut)
+      .L(scIf | kActionCommentedOut, {C("1 = 2")}).Set("a", "2");
+  Run(1);
+  EXPECT_EQ(Value("a"), 2);
+  EXPECT_EQ(runner.ExecuteAction(ScriptOf(1), *ScriptOf(1).Lines[1]), ccNext);
+}
+
+TEST_F(Flow, EmptyAndMissingScripts) {
+  Script(1);
+  Run(1);
+  runner.RunScript(nullptr);
+  runner.RunScriptById(42, nullptr);
+  runner.RunScriptById(-1, nullptr);
+  SUCCEED();
+}
+
+TEST_F(Flow, CallsNestAndSelfCallsAreBounded) {
+  Script(2).Inc("calls");
+  Script(1).Set("calls", "0").Call(2).Call(2).Set("after", "<%calls%>");
+  Run(1);
+  EXPECT_EQ(Value("after"), 2);
+  Script(3).Inc("depth").Call(3);
+  Run(3);
+  EXPECT_EQ(Value("depth"), kMaxScriptDepth);
+  EXPECT_EQ(SystemValues().LastError, kErrorScriptDepth);
+  EXPECT_EQ(SystemValues().LastErrorText, kScriptDepthText);
+  EXPECT_EQ(runner.Depth(), 0);
+}
+
+TEST_F(Flow, RunByIdSetsTheSender) {
+  int sender = 0;
+  Script(1).Set("a", "1");
+  runner.DecodeScripts();
+  runner.RunScriptById(1, &sender, "FORM", "BUTTON");
+  EXPECT_EQ(runner.ScriptSender, &sender);
+  EXPECT_EQ(runner.ScriptFormName, "FORM");
+  EXPECT_EQ(runner.ScriptObjectName, "BUTTON");
+  runner.RunScriptById(77, nullptr, "X", "Y");  // no such script: nothing changes
+  EXPECT_EQ(runner.ScriptFormName, "FORM");
+}
+
+TEST_F(Flow, ClosingStopsEveryRun) {
+  // An endless loop whose body sets the closing flag (as a close arriving in a wait would).
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Character)] = [this](TTuvoScript&, TKPFExeAction& l) {
+    if (l.ActionId == scWait) closing = true;
+    return ccNext;
+  };
+  Script(1).Set("n", "0").While("1 = 1").Inc("n").If("<%n%> = 50").L(scWait, {E("1")}).EndIf().EndWhile();
+  Run(1);
+  EXPECT_EQ(Value("n"), 50);
+}
+
+// ---------------------------------------------------------------------------
+// Expressions and parameters
+
+class Eval : public Fixture {};
+
+TEST_F(Eval, StringLiterals) {
+  AddVariable("name", vtString).SetValue(TVariant(std::string("Bob")));
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\"Hello\" & \" \" & \"World\"", "Hello World"},
+      {"\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"\"open", "\"open"},                  // unterminated: taken as written
+      {"#65 & #66", "AB"},
+      {"#65#66", "#65#66"},                   // not a literal
+      {"\"Hi \" & <%name%>", "Hi Bob"},
+      {"Hello <%NAME%>!", "Hello Bob!"},
+      {"<%nobody%> here", "<%nobody%> here"},
+      {"plain text", "plain text"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runner.EvalString(c.in), c.out) << c.in;
+  EXPECT_EQ(runner.EvalStringLiteral("\"a\" x"), "");
+}
+
+TEST_F(Eval, IntegersAndConditions) {
+  AddVariable("n").SetValue(TVariant(int32_t{7}));
+  AddVariable("t", vtString).SetValue(TVariant(std::string("abc")));
+  EXPECT_EQ(runner.EvalInteger("7/2"), 0);
+  EXPECT_EQ(runner.EvalInteger("2+3"), 5);
+  EXPECT_EQ(runner.EvalInteger(""), 0);
+  EXPECT_EQ(runner.EvalInteger("<%n%> * <%N%>"), 49);
+  EXPECT_EQ(runner.EvalInteger("1 = 1"), 0);  // "True" is no number
+  EXPECT_EQ(runner.EvalInteger("x"), 0);     // NaN
+  EXPECT_THROW(runner.EvalInteger("1 +"), EParserException);
+  EXPECT_TRUE(runner.EvalCondition("<%n%> = 7"));
+  EXPECT_TRUE(runner.EvalCondition("<%n%> + <%n%> = 14"));
+  EXPECT_TRUE(runner.EvalCondition("<%nobody%> = 0"));
+  EXPECT_TRUE(runner.EvalCondition("<%t%> = \"abc\""));
+  EXPECT_TRUE(runner.EvalCondition("<%t%> = 'ABC'"));  // texts fold to lower case in the parser
+  EXPECT_FALSE(runner.EvalCondition("<%t%> = \"abd\""));
+  EXPECT_FALSE(runner.EvalCondition("1 +"));
+  EXPECT_FALSE(runner.EvalCondition("7"));
+  EXPECT_FALSE(runner.EvalCondition(""));
+  // A name in one condition does not carry its value into the next one.
+  EXPECT_TRUE(runner.EvalCondition("(q := 5) = 5"));
+  EXPECT_FALSE(runner.EvalCondition("q = 5"));
+}
+
+TEST_F(Eval, DecodedVariableTokensArePositions) {
+  AddVariable("first");
+  Script(1).L(scSetNumber, {V("second"), E("3")}).L(scSetNumber, {{pkIntegerVariable, 555, ""}, E("1")});
+  runner.DecodeScripts();
+  TKPFExeAction& line = *ScriptOf(1).Lines[0];
+  ASSERT_EQ(line.Kinds.size(), 2u);
+  EXPECT_EQ(line.Ints[0], 1);  // position of "second"
+  EXPECT_EQ(line.Strings[1], "3");
+  EXPECT_EQ(ScriptOf(1).Lines[1]->Ints[0], -1);
+  EXPECT_EQ(TScriptRunner::Str(line, 5), "");
+  EXPECT_EQ(TScriptRunner::Int(line, 5), 0);
+}
+
+TEST_F(Eval, TextAssignment) {
+  Script(1).L(scSetText, {TV("greeting"), S("\"Hi \" & #33")});
+  Run(1);
+  EXPECT_EQ(Text("greeting"), "Hi !");
+}
+
+// ---------------------------------------------------------------------------
+// Script timers on a fake clock
+
+class Timers : public Fixture {};
+
+TEST_F(Timers, RepeatCountStopsTheTimer) {
+  Script(2).Inc("ticks");
+  Script(1).Set("ticks", "0").L(scCreateScriptTimer, {V("t"), Id(2), E("10"), E("3")});
+  Run(1);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0]->interval, 100);
+  EXPECT_TRUE(timers[0]->enabled);
+  EXPECT_EQ(Value("t"), 0);
+  for (int i = 0; i < 5; ++i) timers[0]->Fire();
+  EXPECT_EQ(Value("ticks"), 3);
+  EXPECT_FALSE(timers[0]->enabled);
+  EXPECT_EQ(runner.ScriptTimers[0]->Active, 1);
+  EXPECT_EQ(runner.EnabledScriptTimerCount(), 0);
+  Script(3).L(scGetScriptTimerCount, {V("count"), V("t")}).L(scGetScriptTimerState, {V("state"), V("t")});
+  Run(3);
+  EXPECT_EQ(Value("count"), 3);
+  EXPECT_EQ(Value("state"), 1);
+}
+
+TEST_F(Timers, StopStartChangeAndTwoTimers) {
+  Script(10).Inc("a");
+  Script(11).Inc("b");
+  Script(1).L(scCreateScriptTimer, {V("ta"), Id(10), E("5"), E("0")}).L(scCreateScriptTimer, {V("tb"), Id(11), E("7"), E("0")});
+  Run(1);
+  ASSERT_EQ(timers.size(), 2u);
+  EXPECT_EQ(Value("tb"), 1);
+  timers[0]->Fire();
+  timers[1]->Fire();
+  timers[1]->Fire();
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(Value("b"), 2);
+  Script(2).L(scStopScriptTimer, {V("ta")});
+  Run(2);
+  timers[0]->Fire();
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(runner.ScriptTimers[0]->Active, 0);
+  Script(3).L(scStartScriptTimer, {V("ta")}).L(scChangeScriptTimer, {V("tb"), Id(10), E("20"), E("1")});
+  Run(3);
+  EXPECT_TRUE(timers[0]->enabled);
+  EXPECT_EQ(timers[1]->interval, 200);
+  timers[1]->Fire();  // now runs script 10 once
+  EXPECT_EQ(Value("a"), 2);
+  EXPECT_FALSE(timers[1]->enabled);
+}
+
+TEST_F(Timers, ZeroIntervalStopsAndNegativeNumberFails) {
+  Script(1).L(scCreateScriptTimer, {V("t"), Id(1), E("0"), E("0")}).Set("n", "-1").L(scStopScriptTimer, {V("n")}).Set("z", "1");
+  Run(1);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_FALSE(timers[0]->enabled);
+  EXPECT_EQ(runner.ScriptTimers[0]->Active, 0);
+  EXPECT_EQ(Value("z"), 1);
+}
+
+TEST_F(Timers, ATickWhileItsRunWaitsIsSkipped) {
+  // The timer's script "waits" (the wait processes events: the timer fires again).
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Character)] = [this](TTuvoScript&, TKPFExeAction& l) {
+    if (l.ActionId == scWait) timers[0]->Fire();
+    return ccNext;
+  };
+  Script(2).Inc("runs").L(scWait, {E("100")});
+  Script(1).L(scCreateScriptTimer, {V("t"), Id(2), E("1"), E("0")});
+  Run(1);
+  timers[0]->Fire();
+  timers[0]->Fire();
+  EXPECT_EQ(Value("runs"), 2);
+}
+
+TEST_F(Timers, FreeingTimersInsideATickIsSafe) {
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Instances)] = [this](TTuvoScript&, TKPFExeAction& l) {
+    if (l.ActionId == scTerminate) runner.FreeScriptTimers();
+    return ccNext;
+  };
+  Script(2).Inc("runs").L(scTerminate);
+  Script(1).L(scCreateScriptTimer, {V("t"), Id(2), E("1"), E("2")});
+  Run(1);
+  std::function<void()> tick = timers[0]->onTick;  // the timer itself is freed during the tick
+  tick();
+  EXPECT_EQ(Value("runs"), 1);
+  EXPECT_TRUE(runner.ScriptTimers.empty());
+}
+
+TEST_F(Timers, ReceivedVariableTakesTheValueAndFiresTheTrigger) {
+  AddVariable("score");
+  int fired = -1;
+  runner.OnFireTrigger = [&](int32_t t) { fired = t; };
+  TTuvoVariable sent;
+  sent.Name = "SCORE";
+  sent.Value = TVariant(int32_t{12});
+  runner.ReceiveVariable(sent);
+  EXPECT_EQ(Value("score"), 12);
+  EXPECT_EQ(fired, stGetMessage);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(Flow, PreviewLeavesTheUsersSystemAlone) {
+  std::vector<int32_t> seen;
+  auto record = [&](TTuvoScript&, TKPFExeAction& l) {
+    seen.push_back(l.ActionId);
+    return ccNext;
+  };
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Variables)] = record;
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Instances)] = record;
+  Script(1).L(scRunOnStartupOn).L(scRunOnStartupOff).L(scSetSavedNumber).L(scSetSavedText).L(scSaveExecutable).L(scCopyText);
+  runner.IsPreview = true;
+  Run(1);
+  EXPECT_EQ(seen, (std::vector<int32_t>{scCopyText}));
+  seen.clear();
+  runner.IsPreview = false;
+  Run(1);
+  EXPECT_EQ(seen, (std::vector<int32_t>{scRunOnStartupOn, scRunOnStartupOff, scSetSavedNumber, scSetSavedText,
+                                        scSaveExecutable, scCopyText}));
+}
+
+TEST(HandleTable, HandlesNeverNameFreedObjects) {
+  THandleTable table;
+  int a = 0, b = 0;
+  const int32_t ha = table.Add(THandleKind::Stream, &a);
+  EXPECT_GT(ha, 0);
+  EXPECT_EQ(table.Resolve(ha, THandleKind::Stream), &a);
+  EXPECT_EQ(table.Resolve(ha, THandleKind::XmlElement), nullptr);
+  EXPECT_EQ(table.Resolve(0, THandleKind::Stream), nullptr);
+  EXPECT_EQ(table.Resolve(-5, THandleKind::Stream), nullptr);
+  EXPECT_EQ(table.Resolve(ha + 1, THandleKind::Stream), nullptr);
+  table.Remove(ha);
+  EXPECT_EQ(table.Resolve(ha, THandleKind::Stream), nullptr);
+  const int32_t hb = table.Add(THandleKind::Stream, &b);  // the same slot, a new generation
+  EXPECT_NE(hb, ha);
+  EXPECT_EQ(table.Resolve(ha, THandleKind::Stream), nullptr);
+  EXPECT_EQ(table.Resolve(hb, THandleKind::Stream), &b);
+  table.RemoveObject(&b);
+  EXPECT_EQ(table.LiveCount(), 0);
+  // Reusing one slot many times never brings an old handle back.
+  std::set<int32_t> used;
+  for (int i = 0; i < 40000; ++i) {
+    const int32_t h = table.Add(THandleKind::Character, &a);
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(used.insert(h).second);
+    table.Remove(h);
+  }
+}
+
+class Files : public Fixture {};
+
+TEST_F(Files, TokensAndTheLookupOrder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(GetSystemTempFolder()) / ("runner-files-" + std::to_string(::getpid()));
+  fs::create_directories(root / "project");
+  runner.ProjectFolder = (root / "project").string() + "/";
+  std::ofstream(root / "project" / "data.txt") << "x";
+  EXPECT_EQ(runner.ExpandFolderTokens("{CURRDIR}\\data.txt"), (root / "project").string() + "\\data.txt");
+  EXPECT_EQ(runner.LocateFile("{currdir}\\data.txt", "{currdir}\\data.txt"), (root / "project" / "data.txt").string());
+  EXPECT_EQ(runner.LocateFile("data.txt", "data.txt"), (root / "project" / "data.txt").string());
+  const std::string temp = GetSystemTempFolder();
+  EXPECT_EQ(runner.ExpandFolderTokens("{Temp}/a"), temp.substr(0, temp.size() - 1) + "/a");
+  // Found in the temporary folder as the last resort.
+  const std::string leaf = "runner-only-in-temp-" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(fs::path(GetSystemTempFolder()) / leaf) << "y";
+  EXPECT_EQ(runner.LocateFile(leaf, leaf), temp.substr(0, temp.size() - 1) + "/" + leaf);
+  EXPECT_EQ(runner.LocateFile("missing.txt", "missing.txt"), "");
+  EXPECT_EQ(runner.LocateFile("$(rm -rf x)", "$(rm -rf x)"), "");
+  fs::remove(fs::path(GetSystemTempFolder()) / leaf);
+  fs::remove_all(root);
+}
+
+// ---------------------------------------------------------------------------
+// Every id, with no parameters and with random ones, returns a control code.
+
+TEST_F(Flow, EveryIdWithAnyParametersReturnsACode) {
+  Script(1).Inc("x");
+  std::mt19937 rng(5);
+  const int32_t kinds[] = {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 26, 27, 30, 65535, 3, 99};
+  const char* texts[] = {"", "1", "-5", "<%x%>", "1 +", "\"a\"", "#65", "{temp}/x", "99999999999", "(((", "'q' = 'q'"};
+  for (int round = 0; round < 20; ++round) {
+    for (int32_t id = -2; id <= 232; ++id) {
+      auto line = NewExeAction();
+      line->ActionId = id;
+      if (round > 0) {
+        std::vector<Tok> toks;
+        const int n = static_cast<int>(rng() % 6);
+        for (int k = 0; k < n; ++k) {
+          Tok t{kinds[rng() % std::size(kinds)], static_cast<int32_t>(rng() % 7) - 2, texts[rng() % std::size(texts)]};
+          if (t.kind == pkIntegerVariable || t.kind == pkStringVariable || t.kind == pkVariable) t.number = rng() % 3;
+          toks.push_back(t);
+        }
+        line->Params = Encode(toks);
+        if (round > 10) {  // raw noise
+          line->Params.resize(rng() % 24);
+          for (auto& b : line->Params) b = static_cast<uint8_t>(rng());
+        }
+      }
+      runner.DecodeLine(*line);
+      int32_t code = ccNext;
+      try {
+        code = runner.ExecuteAction(ScriptOf(1), *line);
+      } catch (const std::exception&) {
+        // a failing line: the runner skips it
+      }
+      EXPECT_GE(code, ccNext);
+      EXPECT_LE(code, ccSkipFor);
+    }
+  }
+  runner.FreeScriptTimers();
+}
+
+}  // namespace
+}  // namespace tuvo
