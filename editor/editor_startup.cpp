@@ -4,12 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <algorithm>
 #include <memory>
 
 #include "editor/warning_window.h"
 #include "model/kpf_editor.h"
-#include "util/progress.h"
 #include "util/translation.h"
 
 #include "util/report.h"
@@ -48,12 +46,7 @@ void StopEditorServices() { g_desktop = QImage(); }
 const QImage& CapturedDesktop() { return g_desktop; }
 
 void InstallEditorServices() {
-  TEditorServices& s = EditorServices();
-  s.ProgressStart = [](int32_t max) { Progress().Start(static_cast<uint16_t>(std::clamp(max, 0, 65535))); };
-  s.ProgressStep = [](const std::string& text) { Progress().Step(text); };
-  s.ProgressClose = [] { Progress().Close(); };
-  s.ShowWarning = [](int32_t number) { ShowWarning(static_cast<uint16_t>(number)); };
-  s.LanguageChosen = [] { return !CurrentLanguageFile().empty(); };
+  EditorServices().ShowWarning = [](int32_t number) { ShowWarning(static_cast<uint16_t>(number)); };
   TKPF::Translate = [](const std::string& text) { return TranslateText(text); };
 }
 

@@ -25,7 +25,8 @@ void StopEditorServices();
 // The desktop as it was when the editor started (null without a screen).
 const QImage& CapturedDesktop();
 
-// Connects the model to the editor's windows: progress, warnings, translation.
+// Connects the model to the editor's warning window and translation (the progress
+// window is installed with SetProgress).
 void InstallEditorServices();
 
 // The handler of utility code's messages: show puts one on screen; a settings

@@ -4,7 +4,6 @@
 
 #include "editor_test_support.h"
 #include "model/kpf_editor.h"
-#include "util/progress.h"
 
 namespace tuvo {
 namespace {
@@ -30,28 +29,10 @@ TEST_F(EditorStartupTest, AStoreThatCannotBeWrittenIsReportedOnce) {
                                          "Error creating temporary file"}));
 }
 
-struct RecordingProgress : IProgress {
-  std::vector<std::string> calls;
-  void Start(uint16_t max) override { calls.push_back("start " + std::to_string(max)); }
-  void Step(const std::string& text) override { calls.push_back("step " + text); }
-  void SetTitle(const std::string& title) override { calls.push_back("title " + title); }
-  void Close() override { calls.push_back("close"); }
-};
-
 TEST_F(EditorStartupTest, TheModelReachesTheEditorsWindows) {
   InstallEditorServices();
-  RecordingProgress progress;
-  IProgress* old = SetProgress(&progress);
-  EditorServices().ProgressStart(70000);
-  EditorServices().ProgressStep("Animation 1");
-  EditorServices().ProgressClose();
-  SetProgress(old);
-  EXPECT_EQ(progress.calls, std::vector<std::string>({"start 65535", "step Animation 1", "close"}));
-
-  EXPECT_FALSE(EditorServices().LanguageChosen());
   WriteFile("language/de.ini", "[STRINGS]\r\nStay On Top=Immer oben\r\n");
   SetCurrentLanguageFile("de.ini");
-  EXPECT_TRUE(EditorServices().LanguageChosen());
   EXPECT_EQ(TKPF::Translate("Stay On Top"), "Immer oben");
 
   int warnings = 0;

@@ -9,6 +9,7 @@
 #include "editor/progress_window.h"
 #include "editor/warning_window.h"
 #include "editor_test_support.h"
+#include "util/progress.h"
 #include "util/settings.h"
 
 namespace tuvo {
@@ -59,6 +60,20 @@ TEST_F(ServiceWindowsTest, ATitleMovesTheLinesAndStartDropsIt) {
   EXPECT_EQ(p.width(), 348);
   EXPECT_EQ(p.lbProgress->text(), "");
   EXPECT_EQ(p.PB->value(), 0);
+}
+
+TEST_F(ServiceWindowsTest, UtilityCodeDrivesTheInstalledWindow) {
+  TfmProgress p;
+  IProgress* old = SetProgress(&p);
+  {
+    ProgressScope scope(2);
+    EXPECT_TRUE(p.isVisible());
+    scope.Step("Sound 1");
+  }
+  SetProgress(old);
+  EXPECT_FALSE(p.isVisible());  // closed with the scope, also after a failure
+  EXPECT_EQ(p.PB->value(), 1);
+  EXPECT_EQ(p.lbProgress->text(), "Sound 1");
 }
 
 // The fake user presses a button of the warning, checking the box first when asked.
