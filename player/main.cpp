@@ -11,6 +11,7 @@
 
 #include "platform/named_lock.h"
 #include "platform/window_messages.h"
+#include "player/app_icon.h"
 #include "player/application.h"
 #include "player/command_line.h"
 #include "player/host_form.h"
@@ -108,6 +109,8 @@ int RunHost() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Every window of the character shows the program's own (possibly patched) icon.
+  QApplication::setWindowIcon(AppIcon());
   QApplication::setQuitOnLastWindowClosed(false);
   InstallReportHandler();
 
