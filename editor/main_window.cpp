@@ -587,10 +587,10 @@ void TfmTuvo::EditorNotify(const void* sender, uint8_t code, const CommandParam&
   }
   // The views are refreshed without running the event loop here, so a second
   // notification never runs inside this one.
-  UpdateActionStates(sender);
+  UpdateActionStates(sender, code, param1.value, param2.value);
 }
 
-void TfmTuvo::UpdateActionStates(const void* sender) {
+void TfmTuvo::UpdateActionStates(const void* sender, uint8_t code, int32_t param1, int32_t param2) {
   int count = static_cast<int>(ProjectWindows().size());
   if (!sender) --count;
   IProjectWindow* p = ActiveProjectWindow();
@@ -605,7 +605,7 @@ void TfmTuvo::UpdateActionStates(const void* sender) {
     toolsImportMenu_->menuAction()->setEnabled(false);
     return;
   }
-  // The last notification's code and parameters are what the how-to list filters by.
+  p->FilterHowTo(code, param1, param2);
   SetEnabled({actUpdateHelp, actAddAnimation, actDeleteEvent, actModifyEvent, actCopyEvent, actSaveAs,
               actSaveToOldFormat, actClose, actImportExecutable, actImportfromKPF, actSortByName, actSortByTools},
              true);

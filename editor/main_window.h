@@ -85,7 +85,7 @@ class TfmTuvo : public QMainWindow {
   void ConnectCommands();
   void SetEnabled(std::initializer_list<QAction*> actions, bool on);
   void NotifyCode(IProjectWindow* p, uint8_t code, const CommandParam& param1, const CommandParam& param2);
-  void UpdateActionStates(const void* sender);
+  void UpdateActionStates(const void* sender, uint8_t code, int32_t param1, int32_t param2);
   void NewProjectWindow(const QString& fileName);
   void WriteRecentFiles(const QStringList& names);
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <set>
+#include <tuple>
 
 #include "editor_test_support.h"
 #include "platform/registry.h"
@@ -51,7 +52,8 @@ class FakeProject : public QWidget, public IProjectWindow {
   int ShownAnimationId() const override { return shownId; }
   void Refresh(ProjectView v) override { refreshed.push_back(v); }
   void ClearHowTo() override { ++howtoCleared; }
-  void FilterHowTo(uint8_t, int32_t, int32_t) override {}
+  void FilterHowTo(uint8_t code, int32_t p1, int32_t p2) override { howto = {code, p1, p2}; }
+  std::tuple<int, int, int> howto{-1, -1, -1};
   void DrawFrame(int a, int f, bool) override { drawn.emplace_back(a, f); }
   void ClearPreview() override { ++previewCleared; }
   void SelectThumbnail(int f) override { thumbnail = f; }
@@ -302,6 +304,14 @@ TEST_F(MainWindowTest, RenameAndCursorNotificationsReachTheViews) {
   window->EditorNotify(p, ecDeleteAnimation, 1, -1);
   EXPECT_EQ(p->deleted, 1);
   EXPECT_TRUE(p->Has(ProjectView::AnimationNames));
+}
+
+TEST_F(MainWindowTest, TheHowToListFiltersByEveryNotification) {
+  auto* p = AddProject();
+  window->EditorNotify(p, ecAddAnimation, 3, -1);
+  EXPECT_EQ(p->howto, std::make_tuple(int(ecAddAnimation), 3, -1));
+  window->ProjectWindowActivate(p);
+  EXPECT_EQ(p->howto, std::make_tuple(int(ecRefresh), -1, -1));
 }
 
 TEST_F(MainWindowTest, SelectingNoFrameEmptiesThePreview) {
