@@ -1,5 +1,7 @@
 #include "util/translation.h"
 
+#include "util/settings.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -70,11 +72,7 @@ bool ReadIni(const fs::path& path, IniFile& ini) {
   return !in.bad();
 }
 
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path(ec) : exe.parent_path();
-}
+fs::path ProgramFolder() { return fs::path(GetProgramFolder()).parent_path(); }  // drop the trailing '/'
 
 struct State {
   std::mutex mutex;
