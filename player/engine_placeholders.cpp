@@ -34,11 +34,7 @@ void TCustomKPFPlayer::LoadFromStreamCopy(TStream& Stream) { LoadFromStream(Stre
 void TCustomKPFPlayer::LoadFromExecutable(const std::string&) {}
 
 // ---- script runner ----
-void TCustomKPFPlayer::RunScriptById(int32_t) {}
 void TCustomKPFPlayer::FireTrigger(int32_t) {}
-int TCustomKPFPlayer::EnabledScriptTimerCount() const { return 0; }
-void TCustomKPFPlayer::ReceiveVariable(TCustomKPFPlayer*, TTuvoVariable*) {}
-void TCustomKPFPlayer::FreeScriptTimers() { ScriptTimers.clear(); }
 
 // ---- run-time dialog forms ----
 int TCustomKPFPlayer::VisibleFormCount() const { return 0; }

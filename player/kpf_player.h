@@ -19,6 +19,7 @@ class QTimer;
 namespace tuvo {
 
 class TCustomKPFPlayer;
+class TScriptRunner;
 
 // Engines of one process refer to each other by a small number (0 = none); it is also
 // what the "PARENT_HANDLE" and "CURRENT_INSTANCE" variables hold.
@@ -97,6 +98,8 @@ class TCustomKPFPlayer : public TKPF {
   int EnabledScriptTimerCount() const;
   void ReceiveVariable(TCustomKPFPlayer* Source, TTuvoVariable* Variable);
   void FreeScriptTimers();
+  // The engine's script runner (made on first use; it works on this engine's scripts).
+  TScriptRunner& Runner();
   // Playback.
   void AnimationFinished(uint16_t Group);
   void VariablePlayByName(std::string& Name);
@@ -204,6 +207,7 @@ class TCustomKPFPlayer : public TKPF {
   TPlayerMenuItem* CloseItem = nullptr;
 
  private:
+  std::shared_ptr<TScriptRunner> Runner_;
   std::unique_ptr<TPlayerMenuItem> MakeProjectMenuItem(int Index, std::vector<bool>& placed);
   int AddProjectMenuItems(TPlayerMenuItem& ParentItem, std::vector<bool>& placed);
 

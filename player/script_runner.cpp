@@ -697,7 +697,7 @@ bool TScriptRunner::EvalCondition(const std::string& source) {
 std::string TScriptRunner::ExpandFolderTokens(const std::string& path) const {
   std::string r = ReplaceTextIgnoringCase(path, "{mydocument}", WithoutTrailingSlash(GetMyDocumentsFolder()));
   r = ReplaceTextIgnoringCase(r, "{temp}", WithoutTrailingSlash(GetSystemTempFolder()));
-  const std::string current = ProjectFolder.empty() ? GetProgramFolder() : ProjectFolder.substr(0, ProjectFolder.size() - 1);
+  const std::string current = ProjectFolder.empty() ? GetProgramFolder() : WithoutTrailingSlash(ProjectFolder);
   return ReplaceTextIgnoringCase(r, "{currdir}", current);
 }
 

@@ -11,6 +11,8 @@
 #include <set>
 
 #include "model/script_tokens.h"
+#include "player/kpf_player.h"
+#include "player_test_support.h"
 #include "model/variables.h"
 #include "util/settings.h"
 #include "util/stream_io.h"
@@ -627,6 +629,42 @@ TEST_F(Flow, EveryIdWithAnyParametersReturnsACode) {
     }
   }
   runner.FreeScriptTimers();
+}
+
+
+// ---------------------------------------------------------------------------
+// The engine runs its scripts through its runner.
+
+TEST(EngineScripts, RunScriptByIdGoesThroughTheRunner) {
+  testing::App();
+  testing::RecordingPlayer e;
+  e.AfterConstruction();
+  auto v = std::make_unique<TTuvoVariable>();
+  v->Id = 5;
+  v->Name = "n";
+  v->Value = TVariant(int32_t{0});
+  e.Variables.push_back(std::move(v));
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = 9;
+  auto line = NewExeAction();
+  line->ActionId = scSetNumber;
+  line->Flag = 1;
+  line->Params = Encode({{pkIntegerVariable, 5, ""}, E("40 + 2")});
+  script->Lines.push_back(std::move(line));
+  e.Scripts.push_back(std::move(script));
+  e.Runner().DecodeScripts();
+  int sender = 0;
+  e.ScriptSender = &sender;
+  e.RunScriptById(9);
+  EXPECT_EQ(e.Variables[0]->AsInteger(), 42);
+  EXPECT_EQ(e.ScriptSender, &sender);
+  EXPECT_EQ(e.EnabledScriptTimerCount(), 0);
+  e.Variables[0]->SetValue(TVariant(int32_t{0}));
+  e.Closing = true;  // a closing character runs no more lines
+  e.RunScriptById(9);
+  EXPECT_EQ(e.Variables[0]->AsInteger(), 0);
+  e.Closing = false;
+  e.FreeScriptTimers();
 }
 
 }  // namespace
