@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
   {
     CreateDM();
     TfmTuvo window(args);
-    window.previewRunning = [] { return platform::FindWindowByTitle("Screen Tuvo Viewer"); };
     guard.OnOtherInstance = [&window](const QStringList& other) { window.OtherInstanceStarted(other); };
     // The main window's own messages: WM_USER with SC_CLOSE says a preview player closed.
     platform::WindowEndpoint endpoint("Screen Tuvo Design");

@@ -22,6 +22,7 @@
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "platform/desktop.h"
+#include "platform/window_messages.h"
 #include "util/settings.h"
 #include "util/stream.h"
 #include "util/stream_io.h"
@@ -91,6 +92,7 @@ TfmTuvo::TfmTuvo(QStringList arguments, QWidget* parent) : QMainWindow(parent), 
     sb->addWidget(panels_[i], i);
   }
   setStatusBar(sb);
+  previewRunning = [] { return platform::FindWindowByTitle("Screen Tuvo Viewer"); };
   timer_ = new QTimer(this);
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, &TfmTuvo::TimerTimer);
@@ -188,7 +190,11 @@ void TfmTuvo::BuildActions() {
 
   // Cut keeps a shortcut it shares with Exit: closing the editor by a slip of the
   // editing keys would be worse than a missing Exit key.
-  if (!actCut->shortcut().isEmpty() && actCut->shortcut() == actExit->shortcut()) actExit->setShortcut({});
+  auto cutKeepsItsKeys = [this] {
+    if (!actCut->shortcut().isEmpty() && actCut->shortcut() == actExit->shortcut()) actExit->setShortcut({});
+  };
+  cutKeepsItsKeys();
+  connect(actCut, &QAction::changed, this, cutKeepsItsKeys);
   actClosePreview->setEnabled(false);
 }
 

@@ -69,7 +69,8 @@ class TfmTuvo : public QMainWindow {
   const LanguageList& Languages() const { return languages_; }
   QString StatusText(int panel) const;
 
-  // Whether a preview player window exists (replaced by tests).
+  // Whether a preview player window exists: one titled "Screen Tuvo Viewer"
+  // (replaced by tests).
   std::function<bool()> previewRunning;
 
  protected:

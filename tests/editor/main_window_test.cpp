@@ -145,6 +145,12 @@ TEST_F(MainWindowTest, EveryActionHasItsPictureAndShortcut) {
   }
 }
 
+TEST_F(MainWindowTest, CutKeepsAShortcutItSharesWithExit) {
+  window->actCut->setShortcut(QKeySequence("Ctrl+X"));
+  EXPECT_EQ(window->actCut->shortcut().toString(), "Ctrl+X");
+  EXPECT_TRUE(window->actExit->shortcut().isEmpty());
+}
+
 TEST_F(MainWindowTest, MenusAndToolBarInTheirOrder) {
   QStringList menus;
   for (QAction* m : window->menuBar()->actions()) menus << m->text();
