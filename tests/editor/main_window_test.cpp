@@ -18,6 +18,7 @@
 #include "util/settings.h"
 #include "util/stream_io.h"
 #include "model/kpf_editor.h"
+#include "platform/window_messages.h"
 #include <QStatusTipEvent>
 
 namespace tuvo {
@@ -570,6 +571,25 @@ TEST_F(MainWindowTest, TheShippedGermanFileCoversTheWindow) {
   // Every text the window looked up was found: nothing was added to the user's copy.
   const QByteArray copy = ReadFile(Path("user-language/german.ini"));
   EXPECT_TRUE(copy.isEmpty()) << copy.toStdString();
+}
+
+TEST_F(MainWindowTest, ARunningPlayerTitledScreenTuvoViewerIsThePreview) {
+  QTemporaryDir run("/tmp/tuvo-preview-XXXXXX");  // sockets want a short path
+  const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", run.path().toLocal8Bit());
+  window = std::make_unique<TfmTuvo>(QStringList());
+  AddProject();
+  {
+    platform::WindowEndpoint player("Screen Tuvo Viewer");
+    ASSERT_TRUE(player.IsListening());
+    window->TimerTimer();
+    EXPECT_TRUE(On("actClosePreview"));
+    EXPECT_FALSE(On("actPreview"));
+  }
+  window->TimerTimer();
+  EXPECT_FALSE(On("actClosePreview"));
+  EXPECT_TRUE(On("actPreview"));
+  qputenv("XDG_RUNTIME_DIR", old);
 }
 
 TEST_F(MainWindowTest, HintsGoToTheSecondPanel) {
