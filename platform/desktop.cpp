@@ -1,5 +1,7 @@
 #include "platform/desktop.h"
 
+#include "platform/desktop_x11.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -32,8 +34,8 @@ class QtDesktop final : public IDesktop {
     const QPoint p = QCursor::pos();
     return Point{p.x(), p.y()};
   }
-  std::vector<DesktopWindow> TopLevelWindows() override { return {}; }
-  uint64_t ActiveWindow() override { return 0; }
+  std::vector<DesktopWindow> TopLevelWindows() override { return X11TopLevelWindows(); }
+  uint64_t ActiveWindow() override { return X11ActiveWindow(); }
   int64_t TickCount() override {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
