@@ -277,10 +277,18 @@ class TKPF {
   std::function<void(uint16_t Group)> OnAnimationPassEnded;
   // System values 17 and 18 := the current animation's width and height.
   void UpdateSizeVariables();
+  // Opens a URL frame's address (the shell's "open"); tests replace it.
+  static std::function<void(const std::string& URL)> OpenURL;
 #endif
   // Whether the system has a sound device (the sound unit installs the real test).
   static std::function<bool()> SoundDeviceAvailable;
 };
+
+#if !TUVO_DESIGN_TIME
+// A URL frame opens only web and mail addresses (http, https, mailto); anything else
+// would hand a project's text to the shell as a program or file to open.
+bool IsWebAddress(const std::string& url);
+#endif
 
 // ASCII case-insensitive comparison, as every name lookup of the model uses.
 bool SameText(const std::string& a, const std::string& b);

@@ -4,10 +4,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "model/kpf.h"
 #include "model/variables.h"
+#include "platform/shell.h"
 #include "util/rv_bitmap.h"
 #if TUVO_DESIGN_TIME
 #include "model/kpf_editor.h"
@@ -66,6 +68,16 @@ std::function<std::unique_ptr<IFrameTimer>()> TKPF::MakeFrameTimer = [] {
 
 std::function<void(TKPF&, int32_t, int32_t)> TKPF::SoundOutput;
 
+#if !TUVO_DESIGN_TIME
+std::function<void(const std::string&)> TKPF::OpenURL = [](const std::string& url) { platform::ShellOpen(url); };
+
+bool IsWebAddress(const std::string& url) {
+  std::string head;
+  for (char c : url.substr(0, 8)) head += char(std::tolower(static_cast<unsigned char>(c)));
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0 || head.rfind("mailto:", 0) == 0;
+}
+#endif
+
 void TKPF::PlaySound(int32_t Index, int32_t Mode) {
   if (Sounds.empty() || Muted) return;
   if (Index < 0 || static_cast<size_t>(Index) >= Sounds.size()) return;
@@ -110,7 +122,10 @@ void TKPF::FrameTimerTick(void* Sender) {
 #else
       int32_t x = PosX, y = PosY;
       if (Sender) GetNextPosition(animation, x, y);
-      if (frame->Kind == fkPicture || frame->Kind == fkURL) ShowFrame(x, y, frame, animation->MirrorSlot);
+      if (frame->Kind == fkPicture)
+        ShowFrame(x, y, frame, animation->MirrorSlot);
+      else if (frame->Kind == fkURL && IsWebAddress(frame->URL) && OpenURL)
+        OpenURL(frame->URL);
       if (Current != animation || FrameIndex < 0) return;  // replaced or stopped meanwhile
 #endif
       ++FrameIndex;

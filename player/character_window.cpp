@@ -1,17 +1,87 @@
 #include "player/character_window.h"
 
 #include <QContextMenuEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
+#include <cstring>
+
+#include "platform/desktop_x11.h"
 #include "player/host_form.h"
 #include "player/menu_view.h"
+#include "util/rv_bitmap.h"
 
 namespace tuvo {
 
+int TFormKPFPlayer::ForceComposited = -1;
+
+const std::array<uint8_t, 65536>& PremultiplyTable() {
+  static const auto table = [] {
+    std::array<uint8_t, 65536> t{};
+    for (int c = 0; c < 256; ++c)
+      for (int a = 0; a < 256; ++a) t[size_t(c * 256 + a)] = uint8_t((c * a + 127) / 255);
+    return t;
+  }();
+  return table;
+}
+
+QRegion RegionFromRuns(const uint8_t* runs, size_t bytes, std::vector<int32_t>* rectData) {
+  std::vector<QRect> rects;
+  rects.reserve(bytes / 6);
+  for (size_t i = 0; i + 6 <= bytes; i += 6) {
+    auto v = [&](size_t o) { return int(int16_t(uint16_t(runs[i + o] | (runs[i + o + 1] << 8)))); };
+    const int x0 = v(0), y = v(2), x1 = v(4);
+    if (x1 <= x0) continue;
+    rects.emplace_back(x0, y, x1 - x0, 1);
+    if (rectData) rectData->insert(rectData->end(), {x0, y, x1, y + 1});
+  }
+  QRegion region;
+  // Runs come row by row, left to right: already in the banded order a region wants.
+  if (!rects.empty()) region.setRects(rects.data(), int(rects.size()));
+  return region;
+}
+
+QRegion RegionFromRectData(const std::vector<int32_t>& rectData) {
+  std::vector<QRect> rects;
+  rects.reserve(rectData.size() / 4);
+  for (size_t i = 0; i + 4 <= rectData.size(); i += 4)
+    rects.emplace_back(QPoint(rectData[i], rectData[i + 1]), QPoint(rectData[i + 2] - 1, rectData[i + 3] - 1));
+  QRegion region;
+  if (!rects.empty()) region.setRects(rects.data(), int(rects.size()));
+  return region;
+}
+
+std::vector<platform::Rect> InputRects(TRVBitmap& picture) {
+  std::vector<platform::Rect> out;
+  const int w = picture.Width, h = picture.Height;
+  picture.Pixels();
+  const bool keyed = picture.Transparent;
+  const uint32_t key = picture.TransparentColor;
+  for (int y = 0; y < h; ++y) {
+    int x = 0;
+    while (x < w) {
+      auto takes = [&](int px) {
+        const uint32_t v = picture.ValueAt(size_t(y) * w + px);
+        return (v >> 24) != 0 && !(keyed && v == key);
+      };
+      while (x < w && !takes(x)) ++x;
+      if (x >= w) break;
+      const int start = x;
+      while (x < w && takes(x)) ++x;
+      out.push_back({start, y, x, y + 1});
+    }
+  }
+  return out;
+}
+
 class TCharacterWidget : public QWidget {
  public:
-  explicit TCharacterWidget(TFormKPFPlayer& engine) : engine_(engine) {
+  TCharacterWidget(TFormKPFPlayer& engine, bool translucent) : engine_(engine) {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A translucent window only looks right with a compositor; without one frames are
+    // cut by the window shape instead.
+    if (translucent) setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(kOwnWindowMarker);
   }
   TPlayerPopupMenu* menu = nullptr;
@@ -21,9 +91,25 @@ class TCharacterWidget : public QWidget {
     if (menu) PopupAtCursor(*menu);
     event->accept();
   }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (engine_.FrameHidden) {
+      p.fillRect(rect(), Qt::transparent);
+    } else if (engine_.PerPixelMode) {
+      p.drawImage(0, 0, engine_.FrameBitmap);
+    } else {
+      engine_.FastBitmap.Draw(p, 0, 0);
+    }
+  }
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    // A re-created native window (style change) has lost its input shape.
+    engine_.ApplyInputShape();
+  }
 
  private:
-  [[maybe_unused]] TFormKPFPlayer& engine_;
+  TFormKPFPlayer& engine_;
 };
 
 TFormKPFPlayer::TFormKPFPlayer() = default;
@@ -34,18 +120,144 @@ QWidget* TFormKPFPlayer::CharacterWindow() const { return Window_.get(); }
 void TFormKPFPlayer::Initialize() {
   TCustomKPFPlayer::Initialize();
   if (!Window_) {
-    Window_ = std::make_unique<TCharacterWidget>(*this);
+    Composited_ = ForceComposited >= 0 ? ForceComposited == 1 : platform::CompositorRunning();
+    Window_ = std::make_unique<TCharacterWidget>(*this, Composited_);
     Window_->menu = Menu_;
   }
 }
 
-void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame*, int32_t) {
-  if (Window_) Window_->move(X, Y);
+TFormKPFPlayer::TFrameShape TFormKPFPlayer::FrameRegion(TTuvoFrame* Frame, int32_t Slot) {
+  TFrameShape shape;
+  if (!Frame) return shape;
+  TFrameSlot& slot = Frame->Slots[size_t(std::clamp(Slot, 0, kFrameSlotCount - 1))];
+  if (slot.Mask.Size() == 0) {
+    if (slot.SameMask || !Frame->Transparent) return shape;
+    shape.set = true;  // a fully see-through frame
+    return shape;
+  }
+  shape.set = true;
+  if (!slot.RegionData.empty()) {
+    std::vector<int32_t> rects(slot.RegionData.size() / 4);
+    std::memcpy(rects.data(), slot.RegionData.data(), rects.size() * 4);
+    shape.region = RegionFromRectData(rects);
+    return shape;
+  }
+  std::vector<int32_t> rects;
+  shape.region = RegionFromRuns(slot.Mask.Memory(), size_t(slot.Mask.Size()), &rects);
+  slot.RegionData.resize(rects.size() * 4);
+  std::memcpy(slot.RegionData.data(), rects.data(), slot.RegionData.size());
+  return shape;
+}
+
+void TFormKPFPlayer::ApplyShape(const TFrameShape& shape) {
+  WindowShape = shape;
+  ++ShapeChanges;
+  if (!Window_) return;
+  FrameHidden = shape.set && shape.region.isEmpty();
+  if (!shape.set) {
+    Window_->clearMask();
+  } else if (FrameHidden) {
+    // An empty mask would give the whole rectangle back: keep one pixel outside instead.
+    Window_->setMask(QRegion(-1, -1, 1, 1));
+  } else {
+    Window_->setMask(shape.region);
+  }
+}
+
+void TFormKPFPlayer::ApplyInputShape() {
+  if (!Window_ || !Window_->testAttribute(Qt::WA_WState_Created)) return;
+  const uint64_t id = Window_->winId();
+  if (PerPixelMode && InputShapeSet_)
+    platform::SetInputShape(id, InputShape_);
+  else
+    platform::ClearInputShape(id);
+}
+
+void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
+  const int w = picture.Width, h = picture.Height;
+  if (FrameBitmap.width() != w || FrameBitmap.height() != h)
+    FrameBitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  const auto& pm = PremultiplyTable();
+  const bool keyed = picture.Transparent;
+  const uint32_t key = picture.TransparentColor;
+  const uint32_t* px = picture.Pixels();
+  for (int y = 0; y < h; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(FrameBitmap.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = px ? px[size_t(y) * w + x] : picture.ValueAt(size_t(y) * w + x);
+      if (keyed && v == key) {
+        out[x] = 0;
+        continue;
+      }
+      const uint32_t a = v >> 24;
+      out[x] = (a << 24) | uint32_t(pm[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(pm[((v >> 8) & 0xFF) * 256 + a]) << 8 |
+               pm[(v & 0xFF) * 256 + a];
+    }
+  }
+  auto rects = InputRects(picture);
+  if (!InputShapeSet_ || rects != InputShape_ || !PerPixelMode) {
+    InputShape_ = std::move(rects);
+    InputShapeSet_ = true;
+    PerPixelMode = true;
+    ApplyInputShape();
+  }
+}
+
+void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t Slot) {
+  if (!Frame || !Window_) return;
+  const int slotIndex = std::clamp(Slot, 0, kFrameSlotCount - 1);
+  TFrameSlot& slot = Frame->Slots[size_t(slotIndex)];
+  TRVBitmap* picture = slot.Picture ? slot.Picture.get() : Frame->Picture.get();
+  if (!picture && slotIndex != 0) picture = Frame->Slots[0].Picture.get();
+  if (!picture) return;  // a frame without its picture shows nothing and plays on
+  const bool same = slot.SameMask != 0;
+  if (Window_->width() != picture->Width || Window_->height() != picture->Height)
+    Window_->resize(std::max<int>(1, picture->Width), std::max<int>(1, picture->Height));
+  const bool perPixel = Composited_ && picture->HasAlpha;
+  TFrameShape shape;
+  if (perPixel) {
+    ShowPerPixel(*picture);
+    LayeredX = X;
+    LayeredY = Y;
+    FrameHidden = false;
+  } else {
+    CopyToFastBitmap(*picture, FastBitmap);
+    if (!same) shape = FrameRegion(Frame, slotIndex);
+  }
+  if (UpdateDepth > 0) {
+    PendingPaint_ = true;
+    if (perPixel) {
+      // The window will show all of the per-pixel frame.
+      PendingShape_ = true;
+      PendingFrameShape_ = {};
+    } else if (!same) {
+      PendingShape_ = true;
+      PendingFrameShape_ = shape;
+    }
+    if (!perPixel && PerPixelMode) PerPixelMode = false;
+    return;
+  }
+  if (perPixel) {
+    if (WindowShape.set) ApplyShape({});
+  } else {
+    if (!same) ApplyShape(shape);
+    if (PerPixelMode) {
+      PerPixelMode = false;
+      InputShapeSet_ = false;
+      ApplyInputShape();
+    }
+  }
+  WindowRegion.assign(slot.Mask.Memory(), slot.Mask.Memory() + slot.Mask.Size());
+  Window_->update();
 }
 
 void TFormKPFPlayer::SetCharacterCursor(int32_t) {}
 
-void TFormKPFPlayer::CreateRunTimeObjects() { TCustomKPFPlayer::CreateRunTimeObjects(); }
+void TFormKPFPlayer::CreateRunTimeObjects() {
+  TCustomKPFPlayer::CreateRunTimeObjects();
+  PremultiplyTable();
+  WindowShape = {};
+}
 
 void TFormKPFPlayer::FreeRunTimeObjects() {
   const bool had = StateFlags & 1;
@@ -53,6 +265,7 @@ void TFormKPFPlayer::FreeRunTimeObjects() {
   if (had) {
     Menu_ = nullptr;
     Window_.reset();
+    FrameBitmap = QImage();
   }
 }
 
@@ -61,12 +274,27 @@ void TFormKPFPlayer::SayText(int32_t, int32_t, int32_t, const std::string&) {
 }
 
 void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
-  TCustomKPFPlayer::SetPosition(X, Y);
-  if (Window_ && UpdateDepth == 0) Window_->move(X, Y);
+  if (X == PosX && Y == PosY && !(UpdateDepth > 0 && PendingPosition_)) {
+    SystemValues().CurrentLeft = X;
+    SystemValues().CurrentTop = Y;
+    return;
+  }
+  if (UpdateDepth > 0) {
+    SystemValues().CurrentLeft = X;
+    SystemValues().CurrentTop = Y;
+    PendingX = X;
+    PendingY = Y;
+    PendingPosition_ = true;
+  } else {
+    TCustomKPFPlayer::SetPosition(X, Y);
+    if (Window_) Window_->move(X, Y);
+  }
+  CheckPosition();
 }
 
 void TFormKPFPlayer::SetAlphaLevel(uint8_t Alpha) {
   AlphaLevel = Alpha;
+  WindowAlpha = Alpha;
   if (Window_) Window_->setWindowOpacity(Alpha / 255.0);
 }
 
@@ -101,8 +329,22 @@ void TFormKPFPlayer::SetCharacterVisible(bool Visible) {
 void TFormKPFPlayer::BeginUpdate() { ++UpdateDepth; }
 
 void TFormKPFPlayer::EndUpdate() {
-  if (UpdateDepth > 0) --UpdateDepth;
-  if (UpdateDepth == 0 && Window_) Window_->move(PosX, PosY);
+  if (UpdateDepth > 1) {
+    --UpdateDepth;
+    return;
+  }
+  UpdateDepth = 0;
+  // Only what this bracket set is applied: the shape first, so the repaint at the new
+  // place never shows the frame unshaped.
+  if (PendingShape_) ApplyShape(PendingFrameShape_);
+  if (PendingPaint_ && !PerPixelMode && InputShapeSet_) {
+    InputShapeSet_ = false;
+    ApplyInputShape();
+  }
+  if (PendingPosition_) SetPosition(PendingX, PendingY);
+  PendingShape_ = PendingPosition_ = false;
+  if (PendingPaint_ && Window_) Window_->update();
+  PendingPaint_ = false;
 }
 
 void TFormKPFPlayer::BuildPopupMenu() {

@@ -1,16 +1,36 @@
 // The window back end of the engine: one borderless top-level window per character.
-// This first version keeps the window, its visibility, style and menu; drawing the
-// frames into it comes with the frame-painting code.
+// A frame with partial alpha is drawn per pixel on a translucent window when a
+// compositing manager runs (clicks pass where alpha is 0, through the input shape);
+// every other frame is copied into the fast bitmap and the window is cut to the
+// frame's opaque runs.
 #pragma once
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <vector>
 
+#include "platform/desktop.h"
+#include "player/fast_bitmap.h"
 #include "player/kpf_player.h"
 
 namespace tuvo {
 
 class TCharacterWidget;
+class TRVBitmap;
+
+// Premultiply[c x 256 + a] = c x a / 255, rounded.
+const std::array<uint8_t, 65536>& PremultiplyTable();
+
+// The region of an opaque run list (Int16 StartX, Y, EndX per run); rects are also
+// returned in region-data form (left, top, right, bottom per rectangle).
+QRegion RegionFromRuns(const uint8_t* runs, size_t bytes, std::vector<int32_t>* rectData = nullptr);
+QRegion RegionFromRectData(const std::vector<int32_t>& rectData);
+// Rectangles covering the pixels that take clicks in the per-pixel path: alpha above 0
+// and, for a transparent picture, not the key colour.
+std::vector<platform::Rect> InputRects(TRVBitmap& picture);
 
 class TFormKPFPlayer : public TCustomKPFPlayer {
  public:
@@ -36,12 +56,48 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   void BuildPopupMenu() override;
   void SetPopupMenu(TPlayerPopupMenu* Menu) override;
 
+  // The frame's window shape: none (keep the whole window) for an untransparent frame
+  // or an unchanged mask, an empty region for a fully see-through frame.
+  struct TFrameShape {
+    bool set = false;    // a shape is given (else the window has no mask)
+    QRegion region;      // empty with set: nothing of the frame is visible
+  };
+  TFrameShape FrameRegion(TTuvoFrame* Frame, int32_t Slot);
+
   QWidget* CharacterWindow() const;
+  // Whether frames with alpha are drawn per pixel (decided when the window is made).
+  bool Composited() const { return Composited_; }
+  // Tests and the benchmark decide it themselves.
+  static int ForceComposited;  // -1 ask the X server, 0 no, 1 yes
+
+  // ---- state, as the window shows it ----
+  bool PerPixelMode = false;
+  uint8_t WindowAlpha = 255;
+  int32_t LayeredX = 0, LayeredY = 0;
+  QImage FrameBitmap;      // the premultiplied per-pixel frame
+  TRVFastBMP FastBitmap;   // the region path's frame
+  bool FrameHidden = false;  // the last frame has no visible pixel
+  TFrameShape WindowShape;   // the shape in force
+  // Counts for tests: how often a shape went to the window.
+  int ShapeChanges = 0;
 
  private:
+  friend class TCharacterWidget;
+  void ApplyShape(const TFrameShape& shape);
+  void ApplyInputShape();
+  void ShowPerPixel(TRVBitmap& picture);
+
   std::unique_ptr<TCharacterWidget> Window_;
   TPlayerPopupMenu* Menu_ = nullptr;
   TFormStyle Style_ = TFormStyle::fsNormal;
+  bool Composited_ = false;
+  std::vector<platform::Rect> InputShape_;
+  bool InputShapeSet_ = false;
+  // Update bracket: what was set inside the current bracket.
+  bool PendingPosition_ = false;
+  bool PendingShape_ = false;
+  bool PendingPaint_ = false;
+  TFrameShape PendingFrameShape_;
 };
 
 }  // namespace tuvo

@@ -8,24 +8,6 @@
 
 namespace tuvo {
 
-// ---- frame playback and event animations ----
-void TCustomKPFPlayer::PlayFrameSounds(TTuvoFrame*) {}
-void TCustomKPFPlayer::ShowFrame(int32_t, int32_t, TTuvoFrame*, int32_t) {}
-void TCustomKPFPlayer::StartAnimation() {}
-void TCustomKPFPlayer::StopAnimation() { StopPlayback(); }
-void TCustomKPFPlayer::AnimationFinished(uint16_t) {
-  if (Closing) Shutdown();
-}
-void TCustomKPFPlayer::VariablePlayByName(std::string&) {}
-void TCustomKPFPlayer::VariablePlayByIndex(int32_t&) {}
-void TCustomKPFPlayer::VariableSetFrame(int32_t) {}
-void TCustomKPFPlayer::PlayEvent(uint16_t, int32_t, int32_t) {}
-void TCustomKPFPlayer::StopPlayback() {
-  if (FrameTimer) FrameTimer->SetEnabled(false);
-  FrameIndex = -1;
-}
-void TCustomKPFPlayer::PlayAnimationByName(const std::string&) {}
-
 // ---- project loading ----
 // Until the project reader is here every file reads as a damaged project.
 void TCustomKPFPlayer::LoadFromStream(TStream&) { throw EReadError(); }

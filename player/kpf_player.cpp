@@ -60,6 +60,8 @@ void TCustomKPFPlayer::AfterConstruction() { Initialize(); }
 void TCustomKPFPlayer::Initialize() {
   for (auto& v : Variables) v->OnSetPosition = [this](int32_t X, int32_t Y) { SetPosition(X, Y); };
   OnAnimationEnd = [this](uint16_t Group, TKPF*) { AnimationFinished(Group); };
+  OnAnimationPassEnded = [this](uint16_t Group) { AnimationPassEnded(Group); };
+  OnFrameDrawn = [this](TTuvoFrame* Frame) { FrameDrawn(Frame); };
   VariableHandlers.OnSetPosition = [this](int32_t X, int32_t Y) { SetPosition(X, Y); };
   VariableHandlers.OnSetAnimationName = [this](std::string& Name) { VariablePlayByName(Name); };
   VariableHandlers.OnSetAnimationIndex = [this](int32_t& Index) { VariablePlayByIndex(Index); };

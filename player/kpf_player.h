@@ -108,6 +108,13 @@ class TCustomKPFPlayer : public TKPF {
   void PlayEvent(uint16_t Group, int32_t SubType, int32_t Index);
   void StopPlayback();
   void PlayAnimationByName(const std::string& Name);
+  void PlayPlaylist(const std::string& Name);
+  void AnimationPassEnded(uint16_t Group);
+  void FrameDrawn(TTuvoFrame* Frame);
+  // The start position from the animation's start expressions; the script evaluator
+  // replaces the built-in one (which knows the screen and position tokens) when set.
+  void EvalStartPosition(TTuvoEvent& Animation, int32_t& X, int32_t& Y);
+  std::function<bool(TTuvoEvent& Animation, int32_t& X, int32_t& Y)> StartPositionEvaluator;
   // Project loading.
   void LoadFromStreamCopy(TStream& Stream);
   void LoadFromExecutable(const std::string& FileName);

@@ -1,0 +1,216 @@
+// The engine's animation choice and playback, on a recording window back end and a
+// frame timer that the test fires.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "model/variables.h"
+#include "player_test_support.h"
+
+namespace tuvo {
+namespace {
+
+class FiredTimer : public IFrameTimer {
+ public:
+  void SetEnabled(bool e) override { enabled = e; }
+  bool Enabled() const override { return enabled; }
+  void SetInterval(int32_t ms) override { interval = ms; }
+  bool enabled = false;
+  int32_t interval = 0;
+};
+
+class Painter : public testing::RecordingPlayer {
+ public:
+  void PaintFrame(int32_t x, int32_t y, TTuvoFrame* f, int32_t) override { painted.push_back({x, y, f}); }
+  struct Paint {
+    int32_t x, y;
+    TTuvoFrame* frame;
+  };
+  std::vector<Paint> painted;
+};
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::App();
+    saved = TKPF::MakeFrameTimer;
+    TKPF::MakeFrameTimer = [this] {
+      auto t = std::make_unique<FiredTimer>();
+      timer = t.get();
+      return std::unique_ptr<IFrameTimer>(std::move(t));
+    };
+    SystemVariableHooks().Random = [this](int32_t n) { return next++ % n; };
+    e = std::make_unique<Painter>();
+    e->AfterConstruction();
+  }
+  void TearDown() override {
+    e.reset();
+    TKPF::MakeFrameTimer = saved;
+    SystemVariableHooks().Random = nullptr;
+  }
+  TTuvoEvent& Add(const std::string& name, uint16_t group, int frames, int16_t loops = 1) {
+    auto a = NewTuvoEvent();
+    a->Id = int32_t(e->Animations.size() + 1);
+    a->Name = name;
+    a->Group = group;
+    a->LoopCount = loops;
+    a->StartX = "<%CURRENT_LEFT%>";
+    a->StartY = "<%CURRENT_TOP%>";
+    for (int i = 0; i < frames; ++i) a->Frames.push_back(NewTuvoFrame());
+    e->Animations.push_back(std::move(a));
+    return *e->Animations.back();
+  }
+  void Fire(int times = 1) {
+    for (int i = 0; i < times && timer && timer->enabled; ++i) timer->OnTimer();
+  }
+  std::function<std::unique_ptr<IFrameTimer>()> saved;
+  FiredTimer* timer = nullptr;
+  int32_t next = 0;
+  std::unique_ptr<Painter> e;
+};
+
+TEST_F(PlaybackTest, PlayEventChoosesAmongTheGroup) {
+  Add("a", 0, 1);
+  Add("b", 0, 1);
+  Add("other", 3, 1);
+  Add("c", 0, 1);
+  std::set<std::string> chosen;
+  for (int i = 0; i < 6; ++i) {
+    e->PlayEvent(agNormal, 0, -1);
+    chosen.insert(e->Current->Name);
+  }
+  EXPECT_EQ(chosen, (std::set<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(SystemValues().AnimationName, e->Current->Name);
+  EXPECT_EQ(SystemValues().AnimationIndex, e->CurrentIndex);
+}
+
+TEST_F(PlaybackTest, MissingGroupsStopExceptDragAndDrop) {
+  Add("walk", 0, 2, 0);
+  e->PlayEvent(agNormal, 0, -1);
+  ASSERT_TRUE(timer->enabled);
+  e->PlayEvent(4, 0, -1);  // no drag animation
+  EXPECT_TRUE(timer->enabled);
+  EXPECT_EQ(e->Current->Name, "walk");
+  e->PlayEvent(agStartup, 0, -1);
+  EXPECT_FALSE(timer->enabled);
+  EXPECT_EQ(e->FrameIndex, -1);
+}
+
+TEST_F(PlaybackTest, FramesAreReportedDrawnAtTheNextTick) {
+  Add("two", 0, 2, 1);
+  int finished = 0;
+  Add("next", 0, 1, 0);
+  e->PlayEvent(0, 0, 0);
+  EXPECT_EQ(e->painted.size(), 1u);
+  EXPECT_EQ(SystemValues().DrawCount, 0);
+  Fire();
+  EXPECT_EQ(SystemValues().DrawCount, 1);
+  EXPECT_EQ(SystemValues().FrameIndex, 1);
+  Fire();
+  EXPECT_EQ(SystemValues().FrameIndex, 2) << "frame 1 reported at the third tick";
+  // The pass ended: AnimationFinished started the next normal animation, which counts
+  // its frames afresh.
+  EXPECT_EQ(SystemValues().DrawCount, 0);
+  (void)finished;
+  EXPECT_TRUE(timer->enabled);
+  EXPECT_NE(e->Current, nullptr);
+}
+
+TEST_F(PlaybackTest, RandomPlaylistQueuesEveryEntryOnce) {
+  Add("A", 3, 1);
+  Add("B", 3, 1);
+  Add("C", 3, 1);
+  auto list = NewPlayList();
+  list->Name = "Mix";
+  list->PlayRandom = 1;
+  list->Entries = {"A", "B", "C"};
+  e->Playlists.push_back(std::move(list));
+  next = 1;
+  e->PlayPlaylist("mix");
+  ASSERT_EQ(e->PlaylistQueue.size(), 2u);
+  std::set<std::string> all(e->PlaylistQueue.begin(), e->PlaylistQueue.end());
+  all.insert(e->Current->Name);
+  EXPECT_EQ(all, (std::set<std::string>{"A", "B", "C"}));
+  // The end of the first plays the queue's next.
+  const std::string second = e->PlaylistQueue.front();
+  Fire();
+  EXPECT_EQ(e->Current->Name, second);
+  EXPECT_EQ(e->PlaylistQueue.size(), 1u);
+}
+
+TEST_F(PlaybackTest, PlayByNameForms) {
+  Add("Walk", 0, 1);
+  Add("Jump", 3, 1);
+  auto list = NewPlayList();
+  list->Name = "Moves";
+  list->Entries = {"Jump"};
+  e->Playlists.push_back(std::move(list));
+  e->PlayAnimationByName("<<RANDOM:Moves>>");
+  EXPECT_EQ(e->Current->Name, "Jump");
+  e->PlayAnimationByName("walk");
+  EXPECT_EQ(e->Current->Name, "Walk");
+  e->PlayAnimationByName("<<RANDOM:None>>");
+  EXPECT_EQ(e->Current->Name, "Walk");
+  e->PlayAnimationByName("<RANDOM FROM SAME EVENT>");
+  EXPECT_EQ(e->Current->Name, "Walk");
+  e->PlayAnimationByName("no such");
+  EXPECT_EQ(e->Current->Name, "Walk");
+}
+
+TEST_F(PlaybackTest, SettingTheFrameIndexShowsItAtOnce) {
+  TTuvoEvent& a = Add("six", 0, 6, 0);
+  e->PlayEvent(0, 0, 0);
+  e->VariableSetFrame(3);
+  EXPECT_EQ(e->painted.back().frame, a.Frames[3].get());
+  Fire();
+  EXPECT_EQ(e->painted.back().frame, a.Frames[4].get());
+  e->VariableSetFrame(-7);  // a script's bad index shows the first frame
+  EXPECT_EQ(e->painted.back().frame, a.Frames[0].get());
+}
+
+TEST_F(PlaybackTest, StartPositionFromTheExpressions) {
+  TTuvoEvent& a = Add("here", 0, 1);
+  a.StartX = "<%CURRENT_LEFT%>+10";
+  a.StartY = "(<%SCREEN_HEIGHT%>-<%SCREEN_HEIGHT%>) div 2 + 7";
+  e->SetPosition(100, 50);
+  e->PlayEvent(0, 0, 0);
+  EXPECT_EQ(e->PosX, 110);
+  EXPECT_EQ(e->PosY, 7);
+  a.StartX = "this is not a number";
+  e->PlayEvent(0, 0, 0);
+  EXPECT_EQ(e->PosX, 110) << "a bad expression keeps the place";
+}
+
+TEST_F(PlaybackTest, MovementMovesThePaintedFrame) {
+  TTuvoEvent& a = Add("walk", 0, 3, 1);
+  a.MovementType = mtRight;
+  a.MovementParams = {TVariant(int32_t{4})};
+  e->SetPosition(10, 20);
+  e->PlayEvent(0, 0, 0);
+  Fire(2);
+  ASSERT_EQ(e->painted.size(), 3u);
+  EXPECT_EQ(e->painted[0].x, 10);
+  EXPECT_EQ(e->painted[1].x, 14);
+  EXPECT_EQ(e->painted[2].x, 18);
+}
+
+TEST_F(PlaybackTest, URLFramesOpenOnlyWebAddresses) {
+  std::vector<std::string> opened;
+  auto savedOpen = TKPF::OpenURL;
+  TKPF::OpenURL = [&](const std::string& url) { opened.push_back(url); };
+  TTuvoEvent& a = Add("urls", 3, 3, 1);
+  a.Frames[0]->Kind = fkURL;
+  a.Frames[0]->URL = "https://example.com/";
+  a.Frames[1]->Kind = fkURL;
+  a.Frames[1]->URL = "/bin/sh";
+  a.Frames[2]->Kind = fkURL;
+  a.Frames[2]->URL = "MAILTO:me@example.com";
+  e->PlayEvent(0, 0, 0);
+  Fire(3);
+  TKPF::OpenURL = savedOpen;
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/", "MAILTO:me@example.com"}));
+  EXPECT_TRUE(e->painted.empty());
+}
+
+}  // namespace
+}  // namespace tuvo
