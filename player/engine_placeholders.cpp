@@ -8,12 +8,6 @@
 
 namespace tuvo {
 
-// ---- project loading ----
-// Until the project reader is here every file reads as a damaged project.
-void TCustomKPFPlayer::LoadFromStream(TStream&) { throw EReadError(); }
-void TCustomKPFPlayer::LoadFromStreamCopy(TStream& Stream) { LoadFromStream(Stream); }
-// Without the trailer's mark the project stays empty.
-void TCustomKPFPlayer::LoadFromExecutable(const std::string&) {}
 
 // ---- script runner ----
 void TCustomKPFPlayer::FireTrigger(int32_t) {}

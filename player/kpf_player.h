@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/kpf.h"
+#include "player/memory_file.h"
 #include "player/popup_menu.h"
 
 class QTimer;
@@ -41,7 +42,6 @@ struct TArrayItem;
 struct TDrawingSurface;
 struct TScriptXMLDocument;
 struct TPlayerBalloon;
-struct TRVMemoryFile;
 
 class TCustomKPFPlayer : public TKPF {
  public:
@@ -117,6 +117,7 @@ class TCustomKPFPlayer : public TKPF {
   std::function<bool(TTuvoEvent& Animation, int32_t& X, int32_t& Y)> StartPositionEvaluator;
   // Project loading.
   void LoadFromStreamCopy(TStream& Stream);
+  // The payload of a built program; an empty name reads the running program's own file.
   void LoadFromExecutable(const std::string& FileName);
   // Dialog forms.
   int VisibleFormCount() const;
@@ -195,7 +196,7 @@ class TCustomKPFPlayer : public TKPF {
   int32_t TrayAnimationIndex = -1, TrayFrameCounter = 0, TrayPassCounter = 0;
   std::unique_ptr<QTimer> TickTimer;
   std::string MediaFileName;
-  TRVMemoryFile* MediaFile = nullptr;
+  std::unique_ptr<TRVMemoryFile> MediaFile;  // pictures and sounds of the project live here
   uint8_t AlphaLevel = 255;
   int32_t PendingX = 0, PendingY = 0;
   std::vector<uint8_t> PendingRegion;

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "model/packed_payload.h"
+#include "player/kpf_player.h"
+#include "util/temporary_file.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -119,6 +121,17 @@ bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::st
     // A damaged payload ends the reading; whatever was loaded stays.
   }
   return true;
+}
+
+void TCustomKPFPlayer::LoadFromExecutable(const std::string& FileName) {
+  std::string folder;
+  try {
+    folder = TTemporaryFile::PrivateFolder();
+  } catch (const std::exception&) {
+    // Without a folder of our own nothing is extracted.
+  }
+  LoadPackedProgram(*this, FileName.empty() ? std::string(kOwnProgramFile) : FileName, folder,
+                    [this](TStream& project) { LoadFromStream(project); });
 }
 
 }  // namespace tuvo

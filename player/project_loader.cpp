@@ -1,17 +1,20 @@
 #include "player/project_loader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "model/packed_payload.h"
 #include "model/project_container.h"
 #include "model/script_tokens.h"
+#include "player/kpf_player.h"
 #include "util/colors.h"
 #include "util/compression.h"
 #include "util/report.h"
 #include "util/rv_bitmap.h"
 #include "util/stream_io.h"
+#include "util/temporary_file.h"
 
 namespace tuvo {
 namespace {
@@ -424,6 +427,34 @@ void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemory
     DropBadSoundReferences(project);
     ReportError(e.what());
   }
+}
+
+// ---- the engine's loads ----
+
+void TCustomKPFPlayer::LoadFromStream(TStream& Stream) {
+  // Every caller hands in a fresh engine: emptying it is enough. The engine's
+  // shutdown is not run here, so a load never runs close scripts, never reaches the
+  // host and never tells other player processes to quit.
+  StopPlayback();
+  StopSounds();
+  MediaFile.reset();
+  if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
+  Clear();
+  try {
+    MediaFileName = TemporaryFiles().NewFileName(".tuvo");
+  } catch (const std::exception&) {
+    MediaFileName.clear();  // the media block does not need the file
+  }
+  LoadPlayerProject(*this, Stream, MediaFile);
+  if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
+}
+
+void TCustomKPFPlayer::LoadFromStreamCopy(TStream& Stream) {
+  TMemoryStream copy;
+  Stream.SetPosition(0);
+  copy.CopyFrom(Stream, Stream.Size());
+  copy.SetPosition(0);
+  LoadFromStream(copy);
 }
 
 }  // namespace tuvo

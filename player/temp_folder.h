@@ -6,8 +6,9 @@
 
 namespace tuvo::player {
 
-// The system temporary folder ($TMPDIR or /tmp), created with its parents when missing,
-// always ending in '/'.
+// The user's private temporary folder (TTemporaryFile::PrivateFolder: 0700, ours), or
+// when that cannot be had the system temporary folder ($TMPDIR or /tmp), created with
+// its parents when missing; always ending in '/'.
 std::string GetTempFolder();
 
 }  // namespace tuvo::player

@@ -164,11 +164,11 @@ TEST_F(HostTest, ScriptLoadedCharacterLeavesTheLiveArrayOnly) {
   TCustomKPFPlayer* first = host->Engines()[0].get();
   TMemoryStream empty;
   TCustomKPFPlayer* child = nullptr;
-  // A stream this build cannot read makes AddPlayer raise; the engine stays listed.
-  EXPECT_ANY_THROW(child = host->AddPlayer(first->Handle, std::string(), &empty));
+  // A stream that is not a project gives an empty character, without a message.
+  EXPECT_NO_THROW(child = host->AddPlayer(first->Handle, std::string(), &empty));
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->Animations.empty());
   EXPECT_EQ(host->Engines().size(), 2u);
-  EXPECT_EQ(host->LivePlayers().size(), 1u);
-  (void)child;
 }
 
 TEST_F(HostTest, InstanceMessageReachesEveryRunningEngine) {

@@ -144,14 +144,16 @@ TEST_F(PlayerProcessTest, UnreadableProjectFileReportsAndEnds) {
   EXPECT_LT(decoding, loading);
 }
 
-TEST_F(PlayerProcessTest, NonProjectFileReportsAndEnds) {
+TEST_F(PlayerProcessTest, NonProjectFileRunsAnEmptyCharacterSilently) {
   const std::string junk = root_ + "/junk.kpf";
   std::ofstream(junk) << "this is not a character";
   QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(junk)});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
+  p.terminate();
   EXPECT_EQ(Finish(p), 0);
   const std::string err = Stderr(p);
-  EXPECT_NE(err.find("Error decoding file"), std::string::npos) << err;
-  EXPECT_NE(err.find("Error loading application"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Error decoding file"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Error loading application"), std::string::npos) << err;
 }
 
 TEST_F(PlayerProcessTest, SaverWithoutParameterRunsConfigureModeAsDeskling) {

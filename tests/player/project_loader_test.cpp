@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include "model/project_container.h"
 #include "model/project_dump.h"
@@ -263,6 +264,62 @@ TEST(ProjectLoaderTest, CopyStreamBlockMovesEveryByte) {
     CopyStreamBlock(src, dst, n);
     EXPECT_EQ(dst.Bytes(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
   }
+}
+
+}  // namespace
+}  // namespace tuvo
+
+#include "player/packed_program.h"
+#include "player_test_support.h"
+#include "util/temporary_file.h"
+
+namespace tuvo {
+namespace {
+
+TEST(EngineLoadTest, AStreamCopyLoadsFromItsStartWithoutShuttingAnythingDown) {
+  testing::App();
+  testing::RecordingPlayer engine;
+  std::vector<std::string> log;
+  engine.log = &log;
+  bool hostTold = false;
+  engine.OnCloseHost = [&](TCustomKPFPlayer*) { hostTold = true; };
+  engine.OnRemovePlayer = [&](TCustomKPFPlayer*) { hostTold = true; };
+  TMemoryStream stream(FileOf(fixtures::RichContent()));
+  stream.SetPosition(stream.Size() / 2);
+  engine.LoadFromStreamCopy(stream);
+  EXPECT_EQ(engine.Animations.size(), 2u);
+  ASSERT_TRUE(engine.MediaFile);
+  // The media file existed only while loading; the block holds the media now.
+  EXPECT_FALSE(engine.MediaFileName.empty());
+  EXPECT_NE(::access(engine.MediaFileName.c_str(), F_OK), 0);
+  EXPECT_EQ(engine.MediaFileName.substr(engine.MediaFileName.size() - 5), ".tuvo");
+  EXPECT_FALSE(hostTold);
+  EXPECT_TRUE(log.empty());
+  // A second load replaces the first project.
+  TMemoryStream tiny(FileOf(fixtures::TinyContent()));
+  engine.LoadFromStream(tiny);
+  EXPECT_EQ(engine.Animations.size(), 1u);
+  EXPECT_EQ(engine.Variables.size(), 1u + kSystemVariableCount);
+}
+
+TEST(EngineLoadTest, LoadFromExecutableExtractsIntoTheUsersOwnFolder) {
+  testing::App();
+  QTemporaryDir dir;
+  const std::string program = dir.filePath("built").toStdString();
+  Bytes b;
+  const auto project = FileOf(fixtures::TinyContent());
+  b.i8('S').i8('T').i32(int32_t(project.size())).raw(project).z("v").z("d").z("Title").i32(0);
+  b.i32(202).i32(2).i8('o').i8('k').z("engine-extract.txt").i32(255).i32(2).i32(130);
+  TMemoryStream(b.b).SaveToFile(program);
+  const std::string target = TTemporaryFile::PrivateFolder() + "engine-extract.txt";
+  {
+    testing::RecordingPlayer engine;
+    engine.LoadFromExecutable(program);
+    EXPECT_EQ(engine.Title, "Title");
+    EXPECT_EQ(engine.Animations.size(), 1u);
+    EXPECT_EQ(::access(target.c_str(), F_OK), 0);
+  }
+  EXPECT_NE(::access(target.c_str(), F_OK), 0);
 }
 
 }  // namespace
