@@ -8,7 +8,6 @@
 
 namespace tuvo {
 
-
 // ---- script runner ----
 void TCustomKPFPlayer::FireTrigger(int32_t) {}
 
