@@ -211,6 +211,8 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   if (!picture && slotIndex != 0) picture = Frame->Slots[0].Picture.get();
   if (!picture) return;  // a frame without its picture shows nothing and plays on
   const bool same = slot.SameMask != 0;
+  // Pictures read in place learn whether they have alpha at their first unpack.
+  if (picture->AlphaPending) picture->Unpack();
   if (Window_->width() != picture->Width || Window_->height() != picture->Height)
     Window_->resize(std::max<int>(1, picture->Width), std::max<int>(1, picture->Height));
   const bool perPixel = Composited_ && picture->HasAlpha;
