@@ -32,6 +32,17 @@ function(tuvo_test_folder name dir)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;TUVO_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-home/registry;TMPDIR=${CMAKE_BINARY_DIR}/test-home/tmp;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+    TEST_LIST ${name}_TESTS)
+  # The environment is set after discovery by a file of our own: a list handed
+  # through gtest_discover_tests' PROPERTIES keeps only its first entry. The
+  # temporary folder is short, since local sockets under it need short paths.
+  string(MD5 _tag "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${_tag}" 0 8 _tag)
+  set(_tmp "/tmp/tuvo-test-${_tag}")
+  file(MAKE_DIRECTORY ${_tmp})
+  set(_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;TUVO_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-home/registry;TMPDIR=${_tmp};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+  set(_envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${_envfile}
+    "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${_env}\")\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_envfile})
 endfunction()
