@@ -69,6 +69,54 @@ TEST(Compression, DamagedStreams) {
   EXPECT_THROW(DecompressBuffer(std::vector<uint8_t>{}), EZDecompressionError);
 }
 
+TEST(Compression, StreamThatNeedsADictionaryIsRefused) {
+  const std::string text = "a text packed against a preset dictionary";
+  const std::string dict = "preset dictionary";
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  ASSERT_EQ(deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()), static_cast<uInt>(dict.size())),
+            Z_OK);
+  std::vector<uint8_t> packed(256);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  std::vector<uint8_t> out{1, 2, 3};
+  try {
+    DecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), out, 0);
+    FAIL();
+  } catch (const EZDecompressionError& e) {
+    EXPECT_STREQ(e.what(), "need dictionary");
+  }
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(Compression, CheckRaisesOnlyForNegativeCodes) {
+  EXPECT_EQ(CompressCheck(Z_OK), Z_OK);
+  EXPECT_EQ(DecompressCheck(Z_STREAM_END), Z_STREAM_END);
+  const std::pair<int, const char*> codes[] = {
+      {Z_ERRNO, "file error"},         {Z_STREAM_ERROR, "stream error"}, {Z_DATA_ERROR, "data error"},
+      {Z_MEM_ERROR, "insufficient memory"}, {Z_BUF_ERROR, "buffer error"},
+      {Z_VERSION_ERROR, "incompatible version"}};
+  for (const auto& [code, text] : codes) {
+    try {
+      CompressCheck(code);
+      FAIL() << code;
+    } catch (const EZCompressionError& e) {
+      EXPECT_STREQ(e.what(), text);
+    }
+    try {
+      DecompressCheck(code);
+      FAIL() << code;
+    } catch (const EZDecompressionError& e) {
+      EXPECT_STREQ(e.what(), text);
+    }
+  }
+}
+
 TEST(Compression, InflatingPastTheBoundFails) {
   const std::vector<uint8_t> zeros(1 << 20, 0);
   const auto packed = CompressBuffer(zeros);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "util/compression.h"
+#include "util/report.h"
 
 namespace tuvo {
 namespace {
@@ -157,6 +158,65 @@ TEST(StreamPrimitives, FileBlocks) {
   std::string text((std::istreambuf_iterator<char>(f)), {});
   EXPECT_EQ(text, "hello file");
   EXPECT_THROW(WriteFileToStream((dir / "missing").string(), s), EFOpenError);
+  std::filesystem::remove_all(dir);
+}
+
+// A memory stream that refuses to grow past a limit, as a full disk does.
+class LimitedStream : public TMemoryStream {
+ public:
+  explicit LimitedStream(int64_t limit) : limit_(limit) {}
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (Position() + count > limit_) return 0;
+    return TMemoryStream::Write(buffer, count);
+  }
+
+ private:
+  int64_t limit_;
+};
+
+TEST(StreamPrimitives, FailedFileCopyLeavesAnEmptyBlockAndReports) {
+  const auto dir = std::filesystem::temp_directory_path() / "tuvo_stream_copy_test";
+  std::filesystem::create_directories(dir);
+  const auto in = (dir / "big.bin").string();
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << std::string(5000, 'z');
+  }
+  std::vector<std::string> reports;
+  auto old = SetReportHandler([&](ReportKind kind, const std::string& t) {
+    EXPECT_EQ(kind, ReportKind::Error);
+    reports.push_back(t);
+  });
+  LimitedStream s(100);
+  s.WriteBuffer("ab", 2);
+  EXPECT_EQ(WriteFileToStream(in, s), 0);
+  SetReportHandler(old);
+  EXPECT_EQ(reports.size(), 1u);
+  // What was there stays; the block promises no bytes that are missing.
+  EXPECT_EQ(s.Bytes(), Bytes({'a', 'b', 0, 0, 0, 0}));
+  s.SetPosition(2);
+  TMemoryStream back;
+  ReadSizedStream(back, s);
+  EXPECT_EQ(back.Size(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(StreamPrimitives, FileFromAStreamThatEndsEarlyHoldsTheBytesThatWereThere) {
+  const auto dir = std::filesystem::temp_directory_path() / "tuvo_stream_short_test";
+  std::filesystem::create_directories(dir);
+  const auto out = (dir / "out.bin").string();
+  TMemoryStream s;
+  WriteInteger(10, s);
+  s.WriteBuffer("abc", 3);
+  s.SetPosition(0);
+  ReadFileFromStream(out, s);
+  EXPECT_EQ(s.Position(), 7);
+  std::ifstream f(out, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(text, "abc");
+  // A file that cannot be created is the caller's error.
+  s.SetPosition(0);
+  EXPECT_THROW(ReadFileFromStream((dir / "no" / "such" / "f").string(), s), EFCreateError);
   std::filesystem::remove_all(dir);
 }
 
