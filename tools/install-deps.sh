@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   libxcb1-dev libxcb-shape0-dev libx11-dev libx11-xcb-dev
   xvfb xauth xcompmgr x11-utils
+  xdg-utils  # xdg-open: opening documents and web addresses for scripts and forms
 )
 
 missing=()
