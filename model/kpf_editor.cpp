@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/target_settings.h"
+
 namespace tuvo {
 
 TEditorServices& EditorServices() {
@@ -52,6 +54,68 @@ void TKPFEditor::SortAnimations() {
       if (Animations[i].get() == Current) CurrentIndex = static_cast<int32_t>(i);
     if (CurrentIndex < 0) Current = nullptr;
   }
+}
+
+int32_t TKPFEditor::AnimationIndexById(int32_t Id) const {
+  for (size_t i = Animations.size(); i-- > 0;)
+    if (Animations[i]->Id == Id) return static_cast<int32_t>(i);
+  return -1;
+}
+
+TTuvoScript* TKPFEditor::ScriptById(int32_t Id) const {
+  for (size_t i = Scripts.size(); i-- > 0;)
+    if (Scripts[i]->Id == Id) return Scripts[i].get();
+  return nullptr;
+}
+
+int32_t TKPFEditor::ScriptIndexById(int32_t Id) const {
+  if (Id < 0) return -1;
+  for (size_t i = Scripts.size(); i-- > 0;)
+    if (Scripts[i]->Id == Id) return static_cast<int32_t>(i);
+  return -1;
+}
+
+TTuvoScript* TKPFEditor::ScriptByName(const std::string& Name) const {
+  for (size_t i = Scripts.size(); i-- > 0;)
+    if (SameText(Scripts[i]->Name, Name)) return Scripts[i].get();
+  return nullptr;
+}
+
+void TKPFEditor::GetScriptList(std::vector<std::pair<std::string, TTuvoScript*>>& Strings) const {
+  Strings.clear();
+  Strings.emplace_back(std::string(), nullptr);
+  for (const auto& script : Scripts) Strings.emplace_back(script->Name, script.get());
+}
+
+int32_t TKPFEditor::NewAnimation(uint16_t Group, const std::string& Name) {
+  int32_t id = std::max(NextAnimationId, 0);
+  while (AnimationIndexById(id) >= 0) ++id;
+  auto animation = NewTuvoEvent();
+  animation->Id = id;
+  animation->Group = Group;
+  if (!Name.empty()) {
+    animation->Name = Name;
+  } else {
+    // An event kind the settings do not list gives no caption rather than an error.
+    std::string caption;
+    if (Plugins && Group < Plugins->EventList.size()) caption = Plugins->EventList[Group].Caption;
+    animation->Name = caption + "_" + std::to_string(id);
+  }
+  NextAnimationId = id + 1;
+  return AddAnimation(std::move(animation));
+}
+
+bool TKPFEditor::ScriptsUseAction(int32_t ActionId) const {
+  for (const auto& script : Scripts)
+    if (ScriptUsesAction(*script, ActionId, Scripts)) return true;
+  return false;
+}
+
+void TKPFEditor::LoadPluginSettings(const std::string& FileName) {
+  Plugins.reset();
+  Plugins = std::make_shared<TKPFPlugins>();
+  Plugins->LoadFromFile(FileName);
+  if (OnPluginsLoaded) OnPluginsLoaded(this);
 }
 
 int32_t TKPFEditor::AddAnimation(std::unique_ptr<TTuvoEvent> Animation) {

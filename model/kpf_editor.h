@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/edit_commands.h"
@@ -76,6 +77,23 @@ class TKPFEditor : public TKPF {
   // (modified flag cleared, ecSaved sent); on failure the message is shown, the target
   // keeps its old bytes and the modified flag stays.
   bool SaveToFile(const std::string& FileName);
+
+  // ---- editor lookups (last match) and animation and script helpers ----
+  int32_t AnimationIndexById(int32_t Id) const;
+  TTuvoScript* ScriptById(int32_t Id) const;
+  int32_t ScriptIndexById(int32_t Id) const;  // -1 at once for a negative id
+  TTuvoScript* ScriptByName(const std::string& Name) const;
+  // An empty first entry (no script), then every script's name with the script.
+  void GetScriptList(std::vector<std::pair<std::string, TTuvoScript*>>& Strings) const;
+  // A new animation in Group, id the first free one from NextAnimationId up, named
+  // Name or, when empty, the caption of event kind Group + "_" + the id; added with
+  // AddAnimation. Returns its index.
+  int32_t NewAnimation(uint16_t Group, const std::string& Name);
+  // Whether any script can reach a line of ActionId (calls are followed).
+  bool ScriptsUseAction(int32_t ActionId) const;
+  // Replaces Plugins with the target settings read from FileName, then OnPluginsLoaded.
+  void LoadPluginSettings(const std::string& FileName);
+  std::function<void(TKPFEditor* Sender)> OnPluginsLoaded;
 
   // ---- build (build_payload.cpp) ----
   // The build payload (project in build form, version, Description, Title, Flags,
