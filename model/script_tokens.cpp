@@ -33,19 +33,25 @@ void UnpackActionParams(const TKPF& project, TKPFExeAction& line) {
   int32_t pos = 0;
   while (pos < size) {
     if (size - pos < 4) break;
-    int32_t kind = ReadIntegerFromBuffer(data, size, pos);
-    std::string text;
-    int32_t number = 0;
+    // The entry is made with the kind; a value cut off ends the decoding and
+    // leaves it 0 and empty.
+    const int32_t kind = ReadIntegerFromBuffer(data, size, pos);
+    line.Kinds.push_back(kind);
+    line.Ints.push_back(0);
+    line.Strings.emplace_back();
+    int32_t& entryKind = line.Kinds.back();
+    int32_t& number = line.Ints.back();
+    std::string& text = line.Strings.back();
     switch (TokenValueOf(kind)) {
       case TTokenValue::Integer: {
-        if (size - pos < 4) return;  // the value is cut off: decoding ends here
+        if (size - pos < 4) return;
         number = ReadIntegerFromBuffer(data, size, pos);
         if (kind == pkVariableRef) {
           const TTuvoVariable* v = project.VariableById(number);
           if (v) {
             text = v->Name;
           } else {
-            kind = pkDeletedRef;
+            entryKind = pkDeletedRef;
             number = -1;
           }
         } else if (kind != pkStringVariable && kind != pkIntegerVariable && kind != pkVariable) {
@@ -63,9 +69,6 @@ void UnpackActionParams(const TKPF& project, TKPFExeAction& line) {
       case TTokenValue::None:
         break;
     }
-    line.Kinds.push_back(kind);
-    line.Ints.push_back(number);
-    line.Strings.push_back(std::move(text));
   }
 }
 

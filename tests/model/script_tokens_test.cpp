@@ -129,6 +129,31 @@ TEST_F(ScriptTokens, CutOffValuesEndTheDecoding) {
   EXPECT_EQ(Decode(full).Kinds.size(), 4u);
 }
 
+TEST_F(ScriptTokens, ATokenWhoseValueIsCutOffKeepsItsKind) {
+  // The entry is made when the kind is read; the missing value leaves it 0 or empty.
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {Bytes().I32(5).I32(0).U8(1).U8(2), 0},
+      {Bytes().I32(5).I32(7), 7},
+      {Bytes().I32(5).I32(0xFFFF).U8(4), 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<uint8_t> bytes = Bytes().I32(0).Raw(c.bytes);
+    TKPFExeAction line = Decode(bytes);
+    ASSERT_EQ(line.Kinds.size(), 2u);
+    EXPECT_EQ(line.Ints[0], 5);
+    EXPECT_EQ(line.Kinds[1], c.kind);
+    EXPECT_EQ(line.Ints[1], 0);
+    EXPECT_EQ(line.Strings[1], "");
+  }
+  // Fewer than four bytes left make no entry at all.
+  EXPECT_EQ(Decode(Bytes().I32(0).I32(5).U8(1).U8(0).U8(0)).Kinds.size(), 1u);
+}
+
 TEST(ScriptTokenCheck, RefusesUnknownKindsAndCutValues) {
   EXPECT_NO_THROW(CheckActionParams(Bytes().I32(0).I32(1).I32(7).U8(3).I32(-1).I32(0xFFFF).I32(2)));
   EXPECT_NO_THROW(CheckActionParams({}));
