@@ -281,7 +281,8 @@ bool IsCandidateWindow(const platform::DesktopWindow& w) {
 }
 
 TSystemValues& SystemValues() {
-  static TSystemValues values;
+  // Made at first use with what the unit's start gives them: the user's proxy.
+  static TSystemValues values = InitialSystemValues();
   return values;
 }
 
@@ -485,15 +486,14 @@ void ReadVariables(TStream& stream, int32_t& nextVariableId, TTuvoVariableList& 
   }
 }
 
-void ReadProxySettings(const std::string& proxyServer) {
-  Generator().seed(
-      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  auto& sv = SystemValues();
+namespace {
+
+// Hosts and ports as ReadProxySettings splits them into system values 12 and 13.
+void ApplyProxySettings(TSystemValues& sv, const std::string& p) {
   sv.MouseButton = 0;
   sv.WindowState = 0;
   sv.ProxyUsername.clear();
   sv.ProxyPassword.clear();
-  const std::string& p = proxyServer;
   std::string lower = p.substr(0, 7);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower != "http://") {
@@ -519,15 +519,29 @@ void ReadProxySettings(const std::string& proxyServer) {
   sv.CurrentTimer = 0;
 }
 
-void ReadProxySettings() {
-  std::string proxy;
+std::string UserProxyServer() {
   try {
-    proxy = GetProxyServer();
+    return GetProxyServer();
   } catch (const std::exception&) {
-    // A damaged proxy setting means no proxy.
+    return {};  // a damaged proxy setting means no proxy
   }
-  ReadProxySettings(proxy);
 }
+
+}  // namespace
+
+TSystemValues InitialSystemValues() {
+  TSystemValues values;
+  ApplyProxySettings(values, UserProxyServer());
+  return values;
+}
+
+void ReadProxySettings(const std::string& proxyServer) {
+  Generator().seed(
+      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  ApplyProxySettings(SystemValues(), proxyServer);
+}
+
+void ReadProxySettings() { ReadProxySettings(UserProxyServer()); }
 
 void SystemVariableCleanup() {
   SystemValues() = TSystemValues();

@@ -110,7 +110,11 @@ struct TSystemValues {
   std::string ProxyUsername;  // 42
   std::string ProxyPassword;  // 43
 };
+// Made at first use as InitialSystemValues gives them.
 TSystemValues& SystemValues();
+// The values at program start: everything 0 or empty but the user's proxy host and
+// port (system values 12 and 13, split as ReadProxySettings splits them).
+TSystemValues InitialSystemValues();
 
 // Unit start: seeds the random numbers, resets the values and splits the proxy
 // setting (host and port) into system values 12 and 13.

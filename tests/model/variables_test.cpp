@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <cstdlib>
+
 #include "model/byte_builder.h"
 #include "model/fake_desktop.h"
 #include "model/kpf.h"
 #include "model/records.h"
+#include "platform/registry.h"
 
 namespace tuvo {
 namespace {
@@ -505,6 +509,32 @@ TEST(ProxySettings, SplitsHostAndPort) {
 
 namespace tuvo {
 namespace {
+
+TEST(ProxySettings, TheStartValuesCarryTheUsersProxy) {
+  QTemporaryDir dir;
+  const char* old = std::getenv("TUVO_REGISTRY_DIR");
+  const std::string saved = old ? old : "";
+  setenv("TUVO_REGISTRY_DIR", dir.path().toStdString().c_str(), 1);
+  EXPECT_EQ(InitialSystemValues().Proxy, "");
+  {
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+    reg.WriteString("ProxyServer", "http=cache.local:3128;https=s.local:443");
+    reg.WriteInteger("ProxyEnable", 1);
+  }
+  TSystemValues v = InitialSystemValues();
+  EXPECT_EQ(v.Proxy, "cache.local");
+  EXPECT_EQ(v.ProxyPort, "3128");
+  EXPECT_EQ(v.CurrentTimer, 0);
+  {
+    // A setting the registry cannot answer for means no proxy, not a failed start.
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false));
+    reg.DeleteValue("ProxyEnable");
+  }
+  EXPECT_EQ(InitialSystemValues().Proxy, "");
+  setenv("TUVO_REGISTRY_DIR", saved.c_str(), 1);
+}
 
 TEST(VariablesSection, ReadBackGivesEveryVariableTheHandlers) {
   for (bool compact : {true, false}) {
