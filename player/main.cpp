@@ -17,6 +17,7 @@
 #include "player/host_form.h"
 #include "player/screen_saver.h"
 #include "util/report.h"
+#include "util/temporary_file.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(AppIcon());
   QApplication::setQuitOnLastWindowClosed(false);
   InstallReportHandler();
+  // What earlier runs of either program left listed for deletion goes now.
+  TemporaryFilesSession temporaryFiles;
 
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
