@@ -63,6 +63,11 @@ class TKPFEditor : public TKPF {
   // Orders the animations by name (ordinal byte comparison); the current one stays current.
   void SortAnimations();
   TTuvoEvent* AnimationById(int32_t Id) const;  // last match
+  // Frames share one pool picture where pictures are identical; pictures left without
+  // frames are freed.
+  void MergeDuplicateImages();
+  // Frees every pool picture that no frame refers to.
+  void RemoveUnusedImages();
 
   // ---- project file (project_file.cpp) ----
   // Writes the whole file into Stream (emptied first). False, with an empty Stream and

@@ -190,6 +190,7 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
     BeforeSave();
     Stream.SetSize(0);
     Stream.SetPosition(0);
+    if (Full) MergeDuplicateImages();
     // A picture frame whose picture left the pool gets it back, so every frame has an index.
     TPoolIndex pool;
     for (size_t i = 0; i < ImagePool.size(); ++i) pool.emplace(ImagePool[i].get(), static_cast<int32_t>(i));

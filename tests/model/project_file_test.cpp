@@ -880,3 +880,35 @@ TEST(ProjectFileTest, RichFixtureLoadsWithOnlyTheNewerDataWarning) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST(ProjectFileTest, FullWritesMergeEqualPicturesAndDropUnusedOnes) {
+  TKPFEditor p;
+  MakeTiny(p);
+  auto twin = std::make_shared<TRVBitmap>();
+  twin->Width = 1;
+  twin->Height = 1;
+  twin->SetPixels({0xFF336699u});
+  twin->RefCount = 1;
+  auto unused = Picture(2, 2, 5);
+  p.ImagePool.push_back(twin);
+  p.ImagePool.push_back(unused);
+  auto f = NewTuvoFrame();
+  f->Picture = twin;
+  p.Animations[0]->Frames.push_back(std::move(f));
+  TKPFEditor preview;
+  Load(preview, Write(p, false));
+  EXPECT_EQ(preview.ImagePool.size(), 3u);  // a preview keeps the pool as it is
+  TKPFEditor full;
+  Load(full, Write(p, true));
+  ASSERT_EQ(full.ImagePool.size(), 1u);
+  EXPECT_EQ(full.ImagePool[0]->RefCount, 2);
+  EXPECT_EQ(p.ImagePool.size(), 1u);
+  EXPECT_EQ(p.Animations[0]->Frames[1]->Picture, p.ImagePool[0]);
+  EXPECT_EQ(p.ImagePool[0]->RefCount, 2);
+}
+
+}  // namespace
+}  // namespace tuvo
