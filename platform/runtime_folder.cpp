@@ -9,9 +9,7 @@
 
 namespace tuvo::platform {
 
-namespace {
-
-bool OwnPrivateFolder(const std::string& dir) {
+bool MakePrivateFolder(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
@@ -19,8 +17,6 @@ bool OwnPrivateFolder(const std::string& dir) {
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
   return true;
 }
-
-}  // namespace
 
 std::string UserRuntimeFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
@@ -33,7 +29,7 @@ std::string UserRuntimeFolder() {
   } else {
     dir = "/tmp/screen-tuvo-" + std::to_string(::geteuid());
   }
-  return OwnPrivateFolder(dir) ? dir : std::string();
+  return MakePrivateFolder(dir) ? dir : std::string();
 }
 
 std::string RuntimeFileName(const std::string& prefix, const std::string& name, bool foldCase) {

@@ -10,6 +10,10 @@ namespace tuvo::platform {
 // closed) is refused: the result is then empty.
 std::string UserRuntimeFolder();
 
+// Makes dir (one level) 0700 when missing and checks that it is a real folder of
+// ours that others cannot enter, tightening its mode when it is ours but open.
+bool MakePrivateFolder(const std::string& dir);
+
 // A name usable as one file name in that folder: the name's bytes in hex, cut
 // to a short prefix plus a hash when long. Letter case is kept unless foldCase.
 std::string RuntimeFileName(const std::string& prefix, const std::string& name, bool foldCase);

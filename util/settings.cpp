@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/registry.h"
+#include "platform/runtime_folder.h"
 #include "util/report.h"
 
 #ifndef TUVO_VERSION_MAJOR
@@ -103,17 +104,6 @@ std::string GetSystemTempFolder() {
 
 namespace {
 
-// A folder of ours that no one else can write to: created 0700 when missing,
-// tightened when it is ours, refused when it is someone else's or a link.
-bool PrivateFolder(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
-}
-
 void MakePath(const std::string& dir) {
   for (size_t p = dir.find('/', 1); p != std::string::npos; p = dir.find('/', p + 1))
     ::mkdir(dir.substr(0, p).c_str(), 0700);
@@ -144,9 +134,9 @@ std::string GetTempFolder() {
   std::string base = GetSystemTempFolder();
   MakePath(base.substr(0, base.size() - 1));
   std::string dir = base + kProductFolder;
-  if (!PrivateFolder(dir)) {
+  if (!platform::MakePrivateFolder(dir)) {
     dir = base + kProductFolder + "-" + std::to_string(::geteuid());
-    PrivateFolder(dir);
+    platform::MakePrivateFolder(dir);
   }
   return dir + "/";
 }

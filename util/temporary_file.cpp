@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/registry.h"
+#include "platform/runtime_folder.h"
 #include "util/report.h"
 #include "util/settings.h"
 #include "util/stream.h"
@@ -165,11 +166,8 @@ std::string TTemporaryFile::PrivateFolder() {
     if (c == '\\') c = '/';
   if (base.back() != '/') base += '/';
   std::string dir = base + "tuvo-" + std::to_string(::geteuid());
-  ::mkdir(dir.c_str(), 0700);
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)) {
-    errno = EACCES;
+  if (!platform::MakePrivateFolder(dir)) {
+    if (errno == 0 || errno == EEXIST) errno = EACCES;
     throw EFCreateError(dir);
   }
   return dir + "/";
