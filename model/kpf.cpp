@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/desktop.h"
+#include "util/file_helpers.h"
 #include "util/report.h"
 #include "util/settings.h"
 
@@ -301,6 +302,8 @@ void TKPF::LoadFromFile(const std::string& FileName) {
     ReportError("Error decoding file");
     throw;
   }
+  // Reading a project leaves large buffers behind; give their memory back.
+  TrimWorkingSet();
 }
 
 void TKPF::AddSystemVariables() { tuvo::AddSystemVariables(Variables, VariableHandlers); }
