@@ -1,0 +1,198 @@
+// The character window's two ways of showing a frame, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include "player/character_window.h"
+#include "player_test_support.h"
+#include "util/rv_bitmap.h"
+
+namespace tuvo {
+namespace {
+
+constexpr uint32_t K = 0xFFFF00FF;  // key colour
+
+std::unique_ptr<TTuvoFrame> Frame(int w, int h, std::vector<uint32_t> px, bool transparent = true) {
+  auto f = NewTuvoFrame();
+  f->Transparent = transparent ? 1 : 0;
+  auto pic = std::make_shared<TRVBitmap>();
+  pic->Width = uint16_t(w);
+  pic->Height = uint16_t(h);
+  pic->SetPixels(std::move(px));
+  pic->Transparent = transparent;
+  pic->TransparentColor = K;
+  pic->Changed();
+  f->Picture = pic;
+  f->Slots[0].Picture = pic;
+  if (transparent) {
+    TRVRect b;
+    TRVPoint first;
+    pic->WriteOpaqueRuns(&f->Slots[0].Mask, b, first, false);
+  }
+  return f;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void Make(int composited) {
+    testing::App();
+    TFormKPFPlayer::ForceComposited = composited;
+    e = std::make_unique<TFormKPFPlayer>();
+    e->AfterConstruction();
+    e->CreateRunTimeObjects();
+  }
+  void TearDown() override {
+    e.reset();
+    TFormKPFPlayer::ForceComposited = -1;
+  }
+  QWidget& W() { return *e->CharacterWindow(); }
+  std::unique_ptr<TFormKPFPlayer> e;
+};
+
+TEST(CharacterWindowShape, PremultiplyTable) {
+  const auto& t = PremultiplyTable();
+  EXPECT_EQ(t[255 * 256 + 255], 255);
+  EXPECT_EQ(t[255 * 256 + 0], 0);
+  EXPECT_EQ(t[200 * 256 + 128], 100);  // 200 x 128 / 255 = 100.39
+  EXPECT_EQ(t[1 * 256 + 128], 1);      // 0.502 rounds up
+  EXPECT_EQ(t[1 * 256 + 127], 0);      // 0.498 rounds down
+}
+
+TEST(CharacterWindowShape, RegionOfManyRunsIsExact) {
+  // 4500 runs: every other pixel of 90 rows of 100.
+  const int w = 100, h = 90;
+  std::vector<uint32_t> px(size_t(w) * h, K);
+  for (int y = 0; y < h; ++y)
+    for (int x = (y % 2); x < w; x += 2) px[size_t(y) * w + x] = 0xFF000000;
+  TRVBitmap pic;
+  pic.Width = w;
+  pic.Height = h;
+  pic.SetPixels(px);
+  pic.TransparentColor = K;
+  TMemoryStream runs;
+  TRVRect b;
+  TRVPoint f;
+  pic.WriteOpaqueRuns(&runs, b, f, false);
+  ASSERT_EQ(runs.Size(), 4500 * 6);
+  std::vector<int32_t> data;
+  const QRegion r = RegionFromRuns(runs.Memory(), size_t(runs.Size()), &data);
+  EXPECT_EQ(data.size(), 4500u * 4);
+  const QRegion again = RegionFromRectData(data);
+  EXPECT_EQ(r, again);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(r.contains(QPoint(x, y)), px[size_t(y) * w + x] != K) << x << "," << y;
+}
+
+TEST_F(WindowTest, RegionPathCutsTheWindowToTheRuns) {
+  Make(0);
+  auto f = Frame(3, 2, {K, 0xFF112233, K, 0xFF445566, 0xFF445566, K});
+  e->PaintFrame(10, 20, f.get(), 0);
+  EXPECT_FALSE(e->PerPixelMode);
+  EXPECT_EQ(W().size(), QSize(3, 2));
+  EXPECT_EQ(W().mask(), QRegion(1, 0, 1, 1) + QRegion(0, 1, 2, 1));
+  // The fast bitmap holds the frame bottom-up.
+  uint32_t v;
+  std::memcpy(&v, e->FastBitmap.Pixel(0, 0), 4);
+  EXPECT_EQ(v, 0xFF445566u);
+  // The shape is cached on the slot and gives the same region again.
+  EXPECT_FALSE(f->Slots[0].RegionData.empty());
+  e->PaintFrame(10, 20, f.get(), 0);
+  EXPECT_EQ(W().mask(), QRegion(1, 0, 1, 1) + QRegion(0, 1, 2, 1));
+}
+
+TEST_F(WindowTest, FullySeeThroughFrameShowsNothing) {
+  Make(0);
+  auto f = Frame(2, 2, {K, K, K, K});
+  ASSERT_EQ(f->Slots[0].Mask.Size(), 0);
+  e->PaintFrame(0, 0, f.get(), 0);
+  EXPECT_TRUE(e->FrameHidden);
+  EXPECT_FALSE(W().mask().isEmpty()) << "an empty mask would show the whole window";
+  EXPECT_FALSE(W().mask().intersects(QRect(0, 0, 2, 2)));
+  // An untransparent frame takes the whole window back.
+  auto g = Frame(2, 2, {1, 2, 3, 4}, false);
+  e->PaintFrame(0, 0, g.get(), 0);
+  EXPECT_FALSE(e->FrameHidden);
+  EXPECT_TRUE(W().mask().isEmpty());
+}
+
+TEST_F(WindowTest, SameMaskKeepsTheShape) {
+  Make(0);
+  auto a = Frame(2, 1, {0xFF000000, K});
+  auto b = Frame(2, 1, {0xFF00FF00, K});
+  b->Slots[0].Mask.Clear();
+  b->Slots[0].SameMask = 1;
+  e->PaintFrame(0, 0, a.get(), 0);
+  const int changes = e->ShapeChanges;
+  e->PaintFrame(0, 0, b.get(), 0);
+  EXPECT_EQ(e->ShapeChanges, changes);
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+}
+
+TEST_F(WindowTest, AlphaFramesGoPerPixelWithACompositor) {
+  Make(1);
+  ASSERT_TRUE(e->Composited());
+  auto alpha = Frame(2, 1, {0x80C86432, K});
+  ASSERT_TRUE(alpha->Picture->HasAlpha);
+  auto solid = Frame(2, 1, {0xFF000000, K});
+  e->PaintFrame(5, 6, solid.get(), 0);
+  EXPECT_FALSE(e->PerPixelMode);
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+  e->PaintFrame(5, 6, alpha.get(), 0);
+  EXPECT_TRUE(e->PerPixelMode);
+  EXPECT_TRUE(W().mask().isEmpty()) << "the alpha channel shapes the window";
+  // Premultiplied: 0xC8 x 0x80 / 255 = 100, 0x64 -> 50, 0x32 -> 25; key pixels clear.
+  EXPECT_EQ(e->FrameBitmap.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(e->FrameBitmap.constScanLine(0))[0], 0x80643219u);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(e->FrameBitmap.constScanLine(0))[1], 0u);
+  EXPECT_EQ(e->LayeredX, 5);
+  // And back to the region path.
+  e->PaintFrame(5, 6, solid.get(), 0);
+  EXPECT_FALSE(e->PerPixelMode);
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+}
+
+TEST_F(WindowTest, WithoutACompositorAlphaIsIgnored) {
+  Make(0);
+  auto alpha = Frame(2, 1, {0x80C86432, K});
+  e->PaintFrame(0, 0, alpha.get(), 0);
+  EXPECT_FALSE(e->PerPixelMode);
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+}
+
+TEST_F(WindowTest, UpdateBracketAppliesTheLastShapeAtTheLastPlace) {
+  Make(0);
+  auto a = Frame(3, 1, {0xFF000000, K, K});
+  auto b = Frame(3, 1, {K, K, 0xFF000000});
+  e->PaintFrame(0, 0, a.get(), 0);
+  e->BeginUpdate();
+  e->PaintFrame(0, 0, b.get(), 0);
+  e->SetPosition(40, 50);
+  e->PaintFrame(0, 0, a.get(), 0);
+  e->PaintFrame(0, 0, b.get(), 0);
+  e->SetPosition(60, 70);
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1)) << "nothing shows during the bracket";
+  EXPECT_EQ(W().pos(), QPoint(0, 0));
+  EXPECT_EQ(e->PosX, 0);
+  e->EndUpdate();
+  EXPECT_EQ(W().mask(), QRegion(2, 0, 1, 1));
+  EXPECT_EQ(W().pos(), QPoint(60, 70));
+  EXPECT_EQ(e->PosX, 60);
+  // A later bracket that sets nothing applies nothing stale.
+  e->SetPosition(80, 90);
+  const int changes = e->ShapeChanges;
+  e->BeginUpdate();
+  e->EndUpdate();
+  EXPECT_EQ(W().pos(), QPoint(80, 90));
+  EXPECT_EQ(e->ShapeChanges, changes);
+}
+
+TEST_F(WindowTest, MissingPictureAndEmptyFramesKeepRunning) {
+  Make(0);
+  auto f = NewTuvoFrame();
+  e->PaintFrame(0, 0, f.get(), 0);  // no picture at all
+  e->PaintFrame(0, 0, nullptr, 0);
+  auto empty = Frame(0, 0, {});
+  e->PaintFrame(0, 0, empty.get(), 2);  // an unused slot falls back to the picture
+  EXPECT_GE(W().width(), 1);
+}
+
+}  // namespace
+}  // namespace tuvo
