@@ -619,13 +619,16 @@ std::string TScriptRunner::EvalString(const std::string& source) {
   return SubstituteVariables(literal.empty() ? source : literal);
 }
 
-double TScriptRunner::Evaluate(const std::string& text, bool& isBoolean) {
+void TScriptRunner::EnsureParser() {
   if (!parser_ || parser_->ExpressionCount() > 4096 || parser_->Vocabulary().Count() > 8192) {
     parser_ = std::make_unique<TExpressionParser>(kScriptSeparators);
+    ++parserGeneration_;
     generated_.clear();
     vocabularySize_ = 0;
   }
-  const int32_t index = parser_->AddExpression(text);
+}
+
+void TScriptRunner::ResetGenerated() {
   if (parser_->Vocabulary().Count() != vocabularySize_) {
     generated_.clear();
     TExpressList& v = parser_->Vocabulary();
@@ -635,28 +638,246 @@ double TScriptRunner::Evaluate(const std::string& text, bool& isBoolean) {
     vocabularySize_ = v.Count();
   }
   for (double* g : generated_) *g = std::nan("");
+}
+
+double TScriptRunner::Evaluate(const std::string& text, bool& isBoolean) {
+  EnsureParser();
+  const int32_t index = parser_->AddExpression(text);
+  ResetGenerated();
   const double value = parser_->EvaluateExpression(index);
   isBoolean = parser_->IsBooleanResult();
   return value;
 }
 
+namespace {
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsOperatorChar(char c) { return std::string_view("+-*/^<>=:!%&|").find(c) != std::string_view::npos; }
+bool IsLooseWord(const std::string& w) {
+  return w == "div" || w == "mod" || w == "and" || w == "or" || w == "xor" || w == "in";
+}
+
+// Whether a number put at [begin, end) of text would be read as one number operand,
+// a negative one included: the neighbours cannot join it into another token, and a
+// leading minus would be a sign. (Not after "^": a number there makes a whole power.)
+// tokenAt(i, end) tells whether another token ends (end) or begins (!end) at i: it
+// becomes a number too.
+template <class TokenAt>
+bool NumberFitsAt(const std::string& text, size_t begin, size_t end, TokenAt tokenAt) {
+  if (tokenAt(begin, true) || tokenAt(end, false)) return false;  // two numbers would run together
+  if (begin > 0) {
+    const char c0 = text[begin - 1];
+    if (IsWordChar(c0) || c0 == '.' || c0 == '$' || c0 == '\'' || c0 == '-' || c0 == '"') return false;
+  }
+  if (end < text.size()) {
+    const char d0 = text[end];
+    if (IsWordChar(d0) || d0 == '.' || d0 == '$' || d0 == '\'' || d0 == '"') return false;
+  }
+  size_t p = begin;
+  while (p > 0 && text[p - 1] == ' ') --p;
+  if (p > 0 && tokenAt(p, true)) return false;  // after a number a minus subtracts
+  if (p > 0) {
+    const char c = text[p - 1];
+    if (c == '(' || c == ',') {
+      // a minus after these is a sign
+    } else if (IsOperatorChar(c)) {
+      size_t q = p;
+      while (q > 0 && IsOperatorChar(text[q - 1])) --q;
+      // The run of operator characters, cut into tokens as the parser cuts it.
+      std::string last;
+      for (size_t i = q; i < p;) {
+        const char a = text[i];
+        const char b = i + 1 < p ? text[i + 1] : '\0';
+        size_t n = 1;
+        if ((a == '+' || a == '-') && b == a) n = 2;
+        else if ((a == '!' || a == ':') && b == '=') n = 2;
+        else if ((a == '<' || a == '>' || a == '=') && (b == '<' || b == '=' || b == '>')) n = 2;
+        else if ((a == '&' || a == '|') && b == a) n = 2;
+        last = text.substr(i, n);
+        i += n;
+      }
+      static const char* const twoOperand[] = {"+", "-", "*", "/", "<", ">", "<=", ">=", "<>", "=", ":="};
+      bool ok = false;
+      for (const char* t : twoOperand) ok = ok || last == t;
+      if (!ok) return false;
+    } else if (IsWordChar(c)) {
+      size_t q = p;
+      while (q > 0 && IsWordChar(text[q - 1])) --q;
+      if (!IsLooseWord(LowerCaseAscii(text.substr(q, p - q)))) return false;
+    } else {
+      return false;
+    }
+  }
+  // The token after: nothing that binds looser than a sign ("++", "--", a function name).
+  size_t n = end;
+  while (n < text.size() && text[n] == ' ') ++n;
+  if (n + 1 < text.size() && (text[n] == '+' || text[n] == '-') && text[n + 1] == text[n]) return false;
+  if (n < text.size() && IsWordChar(text[n])) {
+    size_t m = n;
+    while (m < text.size() && IsWordChar(text[m])) ++m;
+    const std::string word = LowerCaseAscii(text.substr(n, m - n));
+    if (!IsLooseWord(word) && word != "not") return false;
+  }
+  return true;
+}
+
+std::string ConditionQuotes(const std::string& source) {
+  std::string s = ReplaceTextIgnoringCase(source, "\"\"\"", "'''");
+  s = ReplaceTextIgnoringCase(s, "\"\"", "''");
+  for (char& c : s) {
+    if (c == '"') c = '\'';
+  }
+  return s;
+}
+
+// The integer a result's "%.10g" text converts to (0 for "True", fractions, exponents).
+int32_t ResultToInteger(double v, bool isBoolean) {
+  if (isBoolean && ((v > -0.1 && v < 0.1) || (v > 0.9 && v < 1.1))) return 0;  // "True" / "False"
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e10) {
+    // Ten significant digits hold every such whole number: its text is its digits.
+    return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<int32_t>(v) : 0;
+  }
+  return SafeStrToInt(FormatGeneral10(v, '.'));
+}
+
+}  // namespace
+
+TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool condition) {
+  if (preparedVariableCount_ != Project.Variables.size() || preparedInteger_.size() + preparedCondition_.size() > 4096) {
+    preparedInteger_.clear();
+    preparedCondition_.clear();
+    preparedVariableCount_ = Project.Variables.size();
+  }
+  auto& cache = condition ? preparedCondition_ : preparedInteger_;
+  Prepared& p = cache[source];
+  if (p.decided || (p.index >= 0 && p.parserGeneration == parserGeneration_)) return p;
+  p = Prepared{};
+  p.decided = true;  // until the bound form is made below
+  const std::string text = condition ? ConditionQuotes(source) : source;
+  if (!BindVariables || text.empty() || LowerCaseAscii(text).find("_tuvo_b") != std::string::npos) return p;
+
+  // Resolve every token; one that the bound form cannot stand for leaves the text way.
+  struct Token {
+    size_t begin, end;
+    int32_t variable;  // -1: read as 0
+  };
+  std::vector<Token> tokens;
+  int32_t lastPosition = -1;
+  size_t at = 0;
+  while ((at = text.find("<%", at)) != std::string::npos) {
+    const size_t close = text.find("%>", at + 2);
+    if (close == std::string::npos) return p;
+    const std::string name = UpperCaseAscii(text.substr(at + 2, close - at - 2));
+    if (name.find("<%") != std::string::npos) return p;
+    int32_t found = -1;
+    for (size_t i = 0; i < Project.Variables.size(); ++i) {
+      if (UpperCaseAscii(Project.Variables[i]->Name) == name) {
+        found = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    if (found < 0) {
+      if (!condition) return p;  // the token would stay in the text
+    } else {
+      const TTuvoVariable& v = *Project.Variables[static_cast<size_t>(found)];
+      if (v.ValueType != vtInteger) {
+        if (!condition || v.ValueType == vtString) return p;
+        found = -1;  // left alone, then read as 0
+      }
+    }
+    tokens.push_back({at, close + 2, found});
+    lastPosition = std::max(lastPosition, found);
+    at = close + 2;
+  }
+  auto tokenAt = [&tokens](size_t i, bool endsThere) {
+    for (const Token& t : tokens) {
+      if ((endsThere ? t.end : t.begin) == i) return true;
+    }
+    return false;
+  };
+  for (const Token& t : tokens) {
+    if (t.variable >= 0 && !NumberFitsAt(text, t.begin, t.end, tokenAt)) return p;
+  }
+  // Text substitution reads every variable it passes; only user variables may pass unread.
+  if (!condition) {
+    for (int32_t i = 0; i <= lastPosition; ++i) {
+      if (Project.Variables[static_cast<size_t>(i)]->IsSystem()) return p;
+    }
+  }
+  std::string tmpl;
+  std::vector<int32_t> bound;  // variable positions in the order of their binding names
+  size_t from = 0;
+  for (const Token& t : tokens) {
+    tmpl.append(text, from, t.begin - from);
+    if (t.variable < 0) {
+      tmpl += "0";
+    } else {
+      auto it = std::find(bound.begin(), bound.end(), t.variable);
+      const size_t k = static_cast<size_t>(it - bound.begin());
+      if (it == bound.end()) bound.push_back(t.variable);
+      tmpl += " _tuvo_b" + std::to_string(k) + " ";
+    }
+    from = t.end;
+  }
+  tmpl.append(text, from, std::string::npos);
+  EnsureParser();
+  const uint64_t generation = parserGeneration_;
+  p.decided = false;  // a malformed text raises (as its text form would) and is tried again next time
+  const int32_t index = parser_->AddExpression(tmpl);
+  std::vector<std::pair<int32_t, double*>> bindings;
+  for (size_t k = 0; k < bound.size(); ++k) {
+    TExprWord* w = parser_->Vocabulary().Find("_tuvo_b" + std::to_string(k));
+    if (!w || !w->Is(wcGenerated)) {
+      p.decided = true;
+      return p;
+    }
+    bindings.emplace_back(bound[k], w->ValueAddress());
+  }
+  // Variables are read in list order, as the substitution reads them.
+  std::sort(bindings.begin(), bindings.end());
+  p.fast = true;
+  p.index = index;
+  p.parserGeneration = generation;
+  p.bindings = std::move(bindings);
+  return p;
+}
+
+double TScriptRunner::RunPrepared(Prepared& p, bool& isBoolean) {
+  ResetGenerated();
+  for (const auto& [position, value] : p.bindings) {
+    *value = static_cast<double>(Project.Variables[static_cast<size_t>(position)]->AsInteger());
+  }
+  const double v = parser_->EvaluateExpression(p.index);
+  isBoolean = parser_->IsBooleanResult();
+  return v;
+}
+
 int32_t TScriptRunner::EvalInteger(const std::string& source) {
+  if (source.empty()) return 0;
+  bool isBoolean = false;
+  Prepared& p = Prepare(source, false);
+  if (p.fast) {
+    const double v = RunPrepared(p, isBoolean);
+    return ResultToInteger(v, isBoolean);
+  }
   const std::string s = SubstituteVariables(source);
   if (s.empty()) return 0;
-  bool isBoolean = false;
   const double v = Evaluate(s, isBoolean);
-  if (isBoolean && ((v > -0.1 && v < 0.1) || (v > 0.9 && v < 1.1))) return 0;  // "True" / "False"
-  return SafeStrToInt(FormatGeneral10(v, '.'));
+  return ResultToInteger(v, isBoolean);
 }
 
 bool TScriptRunner::EvalCondition(const std::string& source) {
   try {
-    std::string s = source;
-    s = ReplaceTextIgnoringCase(s, "\"\"\"", "'''");
-    s = ReplaceTextIgnoringCase(s, "\"\"", "''");
-    for (char& c : s) {
-      if (c == '"') c = '\'';
+    if (source.empty()) return false;
+    bool isBoolean = false;
+    Prepared& p = Prepare(source, true);
+    if (p.fast) {
+      const double v = RunPrepared(p, isBoolean);
+      return isBoolean && v > 0.9 && v < 1.1;
     }
+    std::string s = ConditionQuotes(source);
     if (ContainsToken(s)) {
       std::vector<std::string> names = TokenNames(s);
       for (const auto& var : Project.Variables) {
@@ -673,16 +894,15 @@ bool TScriptRunner::EvalCondition(const std::string& source) {
         if (names.empty()) break;
       }
       // Tokens that name no variable read as 0.
-      size_t p = 0;
-      while ((p = s.find("<%", p)) != std::string::npos) {
-        const size_t e = s.find("%>", p + 2);
+      size_t p0 = 0;
+      while ((p0 = s.find("<%", p0)) != std::string::npos) {
+        const size_t e = s.find("%>", p0 + 2);
         if (e == std::string::npos) break;
-        s.replace(p, e + 2 - p, "0");
-        ++p;
+        s.replace(p0, e + 2 - p0, "0");
+        ++p0;
       }
     }
     if (s.empty()) return false;
-    bool isBoolean = false;
     const double v = Evaluate(s, isBoolean);
     return isBoolean && v > 0.9 && v < 1.1;
   } catch (...) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/kpf.h"
@@ -113,6 +115,9 @@ class TScriptRunner {
   THandleTable Handles;
   // Per family; a family without a handler does nothing yet.
   std::array<TActionHandler, 9> FamilyHandlers;
+  // Expressions with integer variables run compiled once with the variables bound;
+  // off, every evaluation puts the values into the text and parses it (same results).
+  bool BindVariables = true;
 
   // Decodes every line of every script once (after the variables are known).
   void DecodeScripts();
@@ -153,12 +158,31 @@ class TScriptRunner {
   // Evaluates a substituted expression text; the compiled form is kept for the next
   // time the same text comes (its unknown names start as NaN each time, as in a fresh parser).
   double Evaluate(const std::string& text, bool& isBoolean);
+  void EnsureParser();
+  void ResetGenerated();
+
+  // An expression whose "<%" name "%>" tokens all name integer variables in places
+  // where the value's text would read as one number is compiled once, the variables
+  // bound as parser variables: it gives what the text with the values put in gives,
+  // without parsing a new text at every step.
+  struct Prepared {
+    bool fast = false;
+    bool decided = false;  // the text way was chosen for good
+    int32_t index = -1;
+    uint64_t parserGeneration = 0;
+    std::vector<std::pair<int32_t, double*>> bindings;  // variable position -> its bound value
+  };
+  Prepared& Prepare(const std::string& source, bool condition);
+  double RunPrepared(Prepared& p, bool& isBoolean);
 
   int depth_ = 0;
   uint64_t timerGeneration_ = 0;
   std::unique_ptr<TExpressionParser> parser_;
+  uint64_t parserGeneration_ = 0;
   std::vector<double*> generated_;
   int32_t vocabularySize_ = 0;
+  std::unordered_map<std::string, Prepared> preparedInteger_, preparedCondition_;
+  size_t preparedVariableCount_ = 0;
 };
 
 // Replaces every occurrence of token in text, ignoring ASCII letter case.

@@ -401,6 +401,56 @@ TEST_F(Eval, IntegersAndConditions) {
   EXPECT_FALSE(runner.EvalCondition("q = 5"));
 }
 
+// The bound form of an expression gives what putting the values into the text gives.
+TEST_F(Eval, BoundVariablesAgreeWithTextSubstitution) {
+  AddVariable("a");
+  AddVariable("b");
+  AddVariable("t", vtString).SetValue(TVariant(std::string("x")));
+  TScriptRunner textual(project);
+  textual.BindVariables = false;
+  const char* pieces[] = {"<%a%>", "<%b%>", "<%A%>", "<%t%>", "<%zz%>", "1", "2", "0", "3.5", "-", "--", "+", "++",
+                          "*", "/", "^", "!", "%", "(", ")", ",", "max(", "if(", "not", "div", "mod", "and", "=",
+                          "<", ">=", "<>", ":=", "q", "'x'", "$", ".", "e", "sqr(", "<<", "!="};
+  const int32_t values[] = {0, 1, 2, -1, -3, 7, 2147483647, -2147483647, 100000};
+  std::mt19937 rng(3);
+  int fastSeen = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 7);
+    for (int k = 0; k < n; ++k) {
+      text += pieces[rng() % std::size(pieces)];
+      if (rng() % 2) text += ' ';
+    }
+    project.Variables[0]->SetValue(TVariant(values[rng() % std::size(values)]));
+    project.Variables[1]->SetValue(TVariant(values[rng() % std::size(values)]));
+    for (int again = 0; again < 2; ++again) {  // the second time comes from the cache
+      EXPECT_EQ(runner.EvalCondition(text), textual.EvalCondition(text)) << text;
+      int32_t fast = 0, slow = 0;
+      bool fastThrew = false, slowThrew = false;
+      try {
+        fast = runner.EvalInteger(text);
+      } catch (...) {
+        fastThrew = true;
+      }
+      try {
+        slow = textual.EvalInteger(text);
+      } catch (...) {
+        slowThrew = true;
+      }
+      EXPECT_EQ(fastThrew, slowThrew) << text;
+      EXPECT_EQ(fast, slow) << text;
+    }
+    fastSeen += text.find("<%a%>") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(fastSeen, 100);
+  // Plain counting expressions take the bound form.
+  project.Variables[0]->SetValue(TVariant(int32_t{-4}));
+  EXPECT_EQ(runner.EvalInteger("<%a%> + 1"), -3);
+  EXPECT_EQ(runner.EvalInteger("3 - <%a%>"), 7);
+  EXPECT_EQ(runner.EvalInteger("3 -<%a%>"), textual.EvalInteger("3 -<%a%>"));
+  EXPECT_TRUE(runner.EvalCondition("<%a%> < 0"));
+}
+
 TEST_F(Eval, DecodedVariableTokensArePositions) {
   AddVariable("first");
   Script(1).L(scSetNumber, {V("second"), E("3")}).L(scSetNumber, {{pkIntegerVariable, 555, ""}, E("1")});
