@@ -63,8 +63,9 @@ bool DrawCentredIntoWindow(uint64_t windowId, const QImage& image, int timeoutMs
   if ((geo->depth != 24 && geo->depth != 32) || BitsPerPixel(conn.c, geo->depth) != 32) return false;
 
   const QImage icon = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const int x = (static_cast<int>(geo->width) - icon.width()) / 2;
-  const int y = (static_cast<int>(geo->height) - icon.height()) / 2;
+  // The pane's size counts both of its edges (right - left + 1).
+  const int x = (static_cast<int>(geo->width) + 1 - icon.width()) / 2;
+  const int y = (static_cast<int>(geo->height) + 1 - icon.height()) / 2;
   // Only the part of the icon that lies inside the window is drawn.
   const int sx = x < 0 ? -x : 0, sy = y < 0 ? -y : 0;
   const int w = std::min(icon.width() - sx, static_cast<int>(geo->width) - std::max(x, 0));
