@@ -45,6 +45,9 @@ struct ApplicationHooks {
   std::function<void()> HideTaskbarButton;
   // Replaces leaving the event loops (tests: a left loop stays left until exec starts again).
   std::function<void()> QuitEventLoops;
+  // The host's handlers of the application being minimized and restored.
+  std::function<void()> OnMinimize;
+  std::function<void()> OnRestore;
 };
 ApplicationHooks& Hooks();
 

@@ -9,6 +9,7 @@
 #include "player/character_window.h"
 #include "player/command_line.h"
 #include "player/tray_icon.h"
+#include "util/file_helpers.h"
 #include "util/report.h"
 
 namespace tuvo {
@@ -54,6 +55,9 @@ void TfmPlayer::FormCreate() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   try {
     AddPlayer(0, std::string(), nullptr);
+    auto& hooks = player::Hooks();
+    hooks.OnMinimize = [this] { ApplicationMinimize(); };
+    hooks.OnRestore = [this] { ApplicationRestore(); };
   } catch (const std::exception& e) {
     ReportError(std::string("Error loading application") + "\n" + e.what());
   } catch (...) {
@@ -73,6 +77,9 @@ void TfmPlayer::FormActivate() {
 }
 
 void TfmPlayer::FormDestroy() {
+  auto& hooks = player::Hooks();
+  hooks.OnMinimize = nullptr;
+  hooks.OnRestore = nullptr;
   TrayIcon.reset();
   // The engines are freed with the host at the very end of the process.
 }
@@ -135,6 +142,7 @@ TCustomKPFPlayer* TfmPlayer::CreatePlayer(TEngineHandle ParentHandle, const std:
   if (e->Tag == 0 && ScreenSaverMode() != TScreenSaverMode::ssmConfigure) player::SetApplicationTitle(e->Title);
   LivePlayers_.push_back(e);
   e->BuildPopupMenu();
+  TrimWorkingSet();
   return e;
 }
 
@@ -225,6 +233,19 @@ void TfmPlayer::SetTrayIcon(TCustomKPFPlayer*, const QImage* Bitmap, int32_t Tra
     }
   }
   TrayIcon->SetIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void TfmPlayer::ApplicationMinimize() {
+  SystemValues().WindowState = 1;
+  const auto live = LivePlayers_;
+  for (TCustomKPFPlayer* e : live) e->FireTrigger(stMinimize);
+  if (windowFlags() & Qt::WindowStaysOnTopHint) raise();
+}
+
+void TfmPlayer::ApplicationRestore() {
+  SystemValues().WindowState = 0;
+  const auto live = LivePlayers_;
+  for (TCustomKPFPlayer* e : live) e->FireTrigger(stRestore);
 }
 
 void TfmPlayer::DispatchApplicationMessage(int32_t Message, int32_t wParam, int32_t lParam) {

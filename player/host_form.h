@@ -41,6 +41,10 @@ class TfmPlayer : public QWidget {
   void ShowTrayBalloon(TCustomKPFPlayer* Sender, const std::string& Title, const std::string& Text,
                        int32_t IconType, int32_t Timeout);
   void SetTrayIcon(TCustomKPFPlayer* Sender, const QImage* Bitmap, int32_t TransparentColor, bool UseTransparent);
+  // The application was minimized or restored: system value 32 follows, and every
+  // live engine fires its minimize or restore trigger.
+  void ApplicationMinimize();
+  void ApplicationRestore();
 
   // An application message (WM_USER and the instance codes) reaches every engine whose
   // run-time objects exist, in creation order; engines may leave while it is handed on.

@@ -1,11 +1,13 @@
 #include "player/kpf_player.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/desktop.h"
 #include "player/application.h"
 #include "player/command_line.h"
+#include "util/file_helpers.h"
 
 namespace tuvo {
 
@@ -53,6 +55,8 @@ TCustomKPFPlayer::~TCustomKPFPlayer() {
   Guarded([&] { FreeScriptTimers(); });
   TickTimer.reset();
   TrayTimer.reset();
+  MediaFile.reset();
+  if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
 }
 
 void TCustomKPFPlayer::AfterConstruction() { Initialize(); }
@@ -110,6 +114,7 @@ void TCustomKPFPlayer::FreeRunTimeObjects() {
   AppEvents = false;
   Surfaces.fill(nullptr);
   CurrentSurface = nullptr;
+  TrimWorkingSet();
   StateFlags &= ~1u;
 }
 

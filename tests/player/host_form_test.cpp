@@ -187,6 +187,21 @@ TEST_F(HostTest, RemovePlayerIgnoresUnknownEngines) {
   EXPECT_TRUE(host->LivePlayers().empty());
 }
 
+TEST_F(HostTest, MinimizeAndRestoreOfTheApplicationReachTheHost) {
+  EXPECT_FALSE(player::Hooks().OnMinimize);
+  host->FormCreate();
+  ASSERT_TRUE(player::Hooks().OnMinimize);
+  ASSERT_TRUE(player::Hooks().OnRestore);
+  player::Hooks().OnMinimize();
+  EXPECT_EQ(SystemValues().WindowState, 1);
+  player::Hooks().OnRestore();
+  EXPECT_EQ(SystemValues().WindowState, 0);
+  host.reset();
+  // A host that is gone is not called any more.
+  EXPECT_FALSE(player::Hooks().OnMinimize);
+  EXPECT_FALSE(player::Hooks().OnRestore);
+}
+
 TEST_F(HostTest, EngineHandles) {
   host->FormCreate();
   TCustomKPFPlayer* e = host->Engines()[0].get();

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "player/command_line.h"
 #include "player_test_support.h"
@@ -223,6 +225,15 @@ TEST_F(EngineTest, ConfigureModeShowsAboutAndEnds) {
   closer.stop();
   EXPECT_TRUE(aboutShown);
   EXPECT_TRUE(Logged("OnCloseHost"));
+}
+
+TEST_F(EngineTest, DestructionDeletesTheMediaFile) {
+  const std::string file = (std::filesystem::temp_directory_path() / "engine_media_file.tuvo").string();
+  { std::ofstream(file) << "media"; }
+  auto e = Make();
+  e->MediaFileName = file;
+  e.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(EngineTest, IsURL) {
