@@ -19,6 +19,7 @@
 
 #include "editor/action_pictures.h"
 #include "editor/data_module.h"
+#include "editor/screen_cursors.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "platform/desktop.h"
@@ -105,6 +106,7 @@ TfmTuvo::TfmTuvo(QStringList arguments, QWidget* parent) : QMainWindow(parent), 
   if (ReadRegString("BaseDir", "") != base) WriteRegString("BaseDir", base);
   TranslateForm(this);
   LoadRecentFiles();
+  InstallEditorCursors();  // the frame pixel editor's tools
   EditorNotify(this, ecRefresh, -1, -1);
   BuildLanguageMenu();
   const platform::Rect work = platform::Desktop().WorkArea();

@@ -1,4 +1,5 @@
 #include "editor/main_window.h"
+#include "editor/screen_cursors.h"
 
 #include <gtest/gtest.h>
 
@@ -616,6 +617,27 @@ TEST_F(MainWindowTest, AProjectEditorReportsToTheWindow) {
   EXPECT_FALSE(On("actSave"));
   EXPECT_EQ(window->StatusText(0), "");
   EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
+
+TEST_F(MainWindowTest, CreationInstallsThePixelEditorsCursors) {
+  std::vector<QImage> pictures;
+  for (int index : {crFill, crPencil, crGetColor}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(HasScreenCursor(index));
+    const QCursor c = ScreenCursor(index);
+    EXPECT_EQ(c.shape(), Qt::BitmapCursor);
+    const QImage image = c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+    // The hot spot lies on the drawn tool, not on empty space.
+    ASSERT_TRUE(image.rect().contains(c.hotSpot()));
+    EXPECT_GT(qAlpha(image.pixel(c.hotSpot())), 0);
+    for (const QImage& other : pictures) EXPECT_NE(image, other);
+    pictures.push_back(image);
+  }
+  EXPECT_EQ(LoadCursorResource("NOSUCH").shape(), Qt::ArrowCursor);
+  EXPECT_EQ(LoadCursorResource("pencil").shape(), Qt::ArrowCursor);  // resource names keep their case
+  EXPECT_EQ(ScreenCursor(99).shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
