@@ -16,6 +16,7 @@ namespace tuvo {
 namespace {
 
 constexpr const char* kListed = "tuvoListedAction";
+constexpr const char* kForm = "tuvoTranslatedForm";
 
 bool IsLatin1(const QString& s) {
   for (QChar c : s)
@@ -37,6 +38,15 @@ void TranslateItem(QAction* item) {
   const QString tip = item->toolTip();
   item->setText(TranslateQText(item->text()));
   if (ownTip) item->setToolTip(TranslateQText(tip));
+}
+
+// Whether o belongs to another window inside form: a child window, or a window
+// embedded here that has translated itself. Its texts are its own business, and
+// translating them again would look up translations as English texts.
+bool InOtherForm(const QObject* o, const QObject* form) {
+  for (; o && o != form; o = o->parent())
+    if (auto* w = qobject_cast<const QWidget*>(o); w && (w->isWindow() || w->property(kForm).toBool())) return true;
+  return false;
 }
 
 }  // namespace
@@ -79,6 +89,7 @@ void TranslateForm(QWidget* form) {
   form->setWindowTitle(TranslateQText(form->windowTitle()));
   QList<QAction*> listed;
   for (QObject* child : form->findChildren<QObject*>()) {
+    if (InOtherForm(child, form)) continue;
     if (auto* tb = qobject_cast<QToolButton*>(child); tb && tb->defaultAction()) continue;
     if (auto* b = qobject_cast<QAbstractButton*>(child)) {
       b->setText(TranslateQText(b->text()));
@@ -96,7 +107,9 @@ void TranslateForm(QWidget* form) {
   // Actions first, so the bars know which items take their texts from an action.
   TranslateActions(listed);
   for (QWidget* bar : form->findChildren<QWidget*>())
-    if (qobject_cast<QMenuBar*>(bar) || qobject_cast<QToolBar*>(bar)) TranslateToolbar(bar);
+    if ((qobject_cast<QMenuBar*>(bar) || qobject_cast<QToolBar*>(bar)) && !InOtherForm(bar, form))
+      TranslateToolbar(bar);
+  form->setProperty(kForm, true);
 }
 
 }  // namespace tuvo

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,28 @@ TEST_F(TranslateFormTest, WithoutALanguageNothingChanges) {
 TEST_F(TranslateFormTest, TextsOutsideTheEightBitSetStayAsTheyAre) {
   EXPECT_EQ(TranslateQText(QString::fromUtf8("Stop \u2192")), QString::fromUtf8("Stop \u2192"));
   EXPECT_EQ(TranslateQText("Stop"), QString::fromLatin1("Arr\xEAt"));
+}
+
+
+TEST_F(TranslateFormTest, WindowsInsideTheFormKeepTheirOwnTexts) {
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* panel = new QWidget(&form);  // a window of its own, embedded here
+  auto* inner = new QLabel("Volume", panel);
+  layout->addWidget(panel);
+  TranslateForm(panel);
+  ASSERT_EQ(inner->text(), "Volume sonore");
+  auto* dialog = new QDialog(&form);  // a child window, translated when it is made
+  auto* dialogButton = new QPushButton("Loop", dialog);
+  auto* own = new QPushButton("OK", &form);
+  layout->addWidget(own);
+
+  TranslateForm(&form);
+  EXPECT_EQ(own->text(), "D'accord");
+  EXPECT_EQ(inner->text(), "Volume sonore");  // not looked up a second time
+  EXPECT_EQ(dialogButton->text(), "Loop");
+  // No translation was taken for a new English text.
+  EXPECT_TRUE(ReadFile(Path("user-language/fr.ini")).isEmpty());
 }
 
 }  // namespace
