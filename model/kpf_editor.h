@@ -99,6 +99,9 @@ class TKPFEditor : public TKPF {
   // Replaces Plugins with the target settings read from FileName, then OnPluginsLoaded.
   void LoadPluginSettings(const std::string& FileName);
   std::function<void(TKPFEditor* Sender)> OnPluginsLoaded;
+  // Refills the project window's animation browser for Group (-1 = every group); the
+  // reader calls it once a file is loaded. Unset: nothing.
+  std::function<void(int32_t Group)> FillAnimationBrowser;
 
   // ---- build (build_payload.cpp) ----
   // The build payload (project in build form, version, Description, Title, Flags,

@@ -117,6 +117,19 @@ uint32_t Checksum(const uint8_t* data, int64_t size) {
   return h;
 }
 
+// The pixels as the picture shows them, whether it is held packed, unpacked or indexed.
+std::string PixelSum(TRVBitmap& pic) {
+  const size_t n = static_cast<size_t>(pic.Width) * pic.Height;
+  try {
+    if (!pic.IsIndexed()) pic.Pixels();
+  } catch (const std::exception&) {
+    return "damaged";
+  }
+  std::vector<uint32_t> px(n);
+  for (size_t i = 0; i < n; ++i) px[i] = pic.ValueAt(i);
+  return std::to_string(Checksum(reinterpret_cast<const uint8_t*>(px.data()), static_cast<int64_t>(n * 4)));
+}
+
 }  // namespace
 
 std::string DescribeProject(const TKPF& p) {
@@ -164,8 +177,9 @@ std::string DescribeProject(const TKPF& p) {
     }
   }
   for (size_t i = 0; i < p.ImagePool.size(); ++i) {
-    line("picture " + std::to_string(i) + " " + std::to_string(p.ImagePool[i]->Width) + "x" +
-         std::to_string(p.ImagePool[i]->Height) + " used " + std::to_string(p.ImagePool[i]->RefCount));
+    TRVBitmap& pic = *p.ImagePool[i];
+    line("picture " + std::to_string(i) + " " + std::to_string(pic.Width) + "x" + std::to_string(pic.Height) +
+         " used " + std::to_string(pic.RefCount) + " pixels " + PixelSum(pic));
   }
   for (const auto& s : p.Sounds) {
 #if TUVO_DESIGN_TIME

@@ -764,6 +764,7 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
   }
   SortAnimations();
   EndUpdate();
+  if (FillAnimationBrowser) FillAnimationBrowser(-1);
   Notify(ecProjectLoaded, CommandParam(-1), CommandParam(-1));
 }
 

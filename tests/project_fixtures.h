@@ -152,6 +152,32 @@ inline std::vector<uint8_t> RichContent() {
   return c.b;
 }
 
+// A pool picture stored indexed (format 1): palette entries in pixel form, one index a pixel.
+inline std::vector<uint8_t> IndexedPictureRecord(int w, int h, const std::vector<uint8_t>& indices,
+                                                 const std::vector<uint32_t>& palette) {
+  Bytes b;
+  b.i32(w).i32(h).i8(1).i32(int32_t(indices.size())).raw(indices).i32(int32_t(palette.size() * 4));
+  for (uint32_t p : palette) b.i32(int32_t(p));
+  return b.b;
+}
+
+// One animation whose frames use an indexed and a packed pool picture.
+inline std::vector<uint8_t> IndexedContent() {
+  Bytes c;
+  c.z("KPF2");
+  c.section(651, Bytes()
+                     .i8(2)
+                     .raw(IndexedPictureRecord(3, 1, {2, 0, 1}, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u}))
+                     .raw(PictureRecord(1, 2, {0xFF010203u, 0x00000000u})));
+  Bytes anim;
+  anim.i8(1).raw(AnimationHead(1, "a", 3, 2, 0, 0, 255, "", "", {}, {}, std::vector<int32_t>(15, -1)).b).i32(2);
+  anim.raw(PictureFrame(0, 0, 10, 0, 1, 0x00FF0000, {}, {}, -1).b);
+  anim.raw(PictureFrame(0, 0, 10, 1, 0, 0, {}, {}, -1).b).i32(0);
+  c.section(652, anim);
+  c.section(255, Bytes());
+  return c.b;
+}
+
 inline std::vector<uint8_t> FileOf(const std::vector<uint8_t>& content) { return CompressBuffer(content); }
 
 // The same content with its sections in the reverse order.

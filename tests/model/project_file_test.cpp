@@ -696,6 +696,26 @@ TEST(ProjectFileTest, NotAProjectGivesAnEmptyProjectWithoutMessage) {
   }
 }
 
+TEST(ProjectFileTest, EveryLoadEndsSortedWithTheBrowserRefilledForAllGroups) {
+  Recorder rec;
+  const auto good = FileOf(Bytes().z("KPF2").section(652, AnimationBody({3, 1, 2})).section(255, Bytes()).b);
+  auto cut = good;
+  cut.resize(cut.size() - 6);
+  for (const auto& file : {good, FileOf(Bytes().z("KPF2").section(652, AnimationBody({3, 1, 2})).b), cut,
+                           std::vector<uint8_t>{1, 2, 3}}) {
+    TKPFEditor p;
+    std::vector<std::string> log;
+    p.OnCommand = [&](const void*, uint8_t code, const CommandParam&, const CommandParam&) {
+      log.push_back("command " + std::to_string(code));
+    };
+    p.FillAnimationBrowser = [&](int32_t group) { log.push_back("browser " + std::to_string(group)); };
+    Load(p, file);
+    EXPECT_EQ(log, (std::vector<std::string>{"command " + std::to_string(ecEndUpdate), "browser -1",
+                                             "command " + std::to_string(ecProjectLoaded)}));
+    for (size_t i = 1; i < p.Animations.size(); ++i) EXPECT_LT(p.Animations[i - 1]->Name, p.Animations[i]->Name);
+  }
+}
+
 TEST(ProjectFileTest, OldMagicSetsTheAnimationCounter) {
   TKPFEditor p;
   Load(p, FileOf(Bytes().z("KPF1").z("screentuvo.dll").section(255, Bytes()).b));

@@ -61,7 +61,7 @@ std::string EditorView(const std::vector<uint8_t>& file) {
 TEST(ProjectLoaderTest, PlayerAndEditorLoadTheSameProject) {
   Messages m;
   for (const auto& content : {fixtures::TinyContent(), fixtures::RichContent(),
-                              fixtures::Reversed(fixtures::RichContent())}) {
+                              fixtures::Reversed(fixtures::RichContent()), fixtures::IndexedContent()}) {
     const auto file = FileOf(content);
     auto l = Load(file);
     EXPECT_TRUE(m.texts.empty()) << m.texts.front();
