@@ -17,6 +17,7 @@
 #include "platform/window_messages.h"
 #include "player/application.h"
 #include "player_test_support.h"
+#include "project_fixtures.h"
 
 namespace tuvo {
 namespace {
@@ -233,6 +234,42 @@ TEST_F(PlayerProcessTest, InstallFallsBackToSystemIniThenReportsFailure) {
   EXPECT_EQ(Finish(ini), 0);
   EXPECT_EQ(Stderr(ini), "");
   EXPECT_EQ(platform::TSystemIni::ReadString("boot", "SCRNSAVE.EXE", ""), saver);
+}
+
+// A built character: the player with a payload and its trailer appended, started with
+// no project file, finds its project in its own program file.
+TEST_F(PlayerProcessTest, BuiltCopyReadsItsOwnPayloadAndCleansUpItsFiles) {
+  const std::string built = CopyAs("deskling");
+  const auto stubSize = int32_t(fs::file_size(built));
+  const auto project = fixtures::FileOf(fixtures::TinyContent());
+  fixtures::Bytes b;
+  b.i32(int32_t(project.size())).raw(project).z("1.0").z("About it").z("Built Deskling").i32(0);
+  b.i32(202).i32(5).raw({'h', 'e', 'l', 'l', 'o'}).z("../../outside.txt");
+  b.i32(203).i32(9).i32(1).i8(0).i32(9);
+  b.i32(255).i32(stubSize).i32(130);
+  {
+    std::ofstream out(built, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(b.b.data()), std::streamsize(b.b.size()));
+  }
+  QProcess& p = Start(built, {});
+  ASSERT_TRUE(WaitForWindow("Built Deskling", p)) << Stderr(p);
+  // The embedded file went into the per-user temporary folder under its plain name.
+  std::string extracted;
+  for (const auto& entry : fs::recursive_directory_iterator(root_ + "/tmp"))
+    if (entry.path().filename() == "outside.txt") extracted = entry.path().string();
+  ASSERT_FALSE(extracted.empty());
+  EXPECT_EQ(fs::path(extracted).parent_path().filename().string().rfind("tuvo-", 0), 0u) << extracted;
+  EXPECT_FALSE(fs::exists(root_ + "/outside.txt"));
+  {
+    std::ifstream in(extracted);
+    std::string text;
+    std::getline(in, text, '\0');
+    EXPECT_EQ(text, "hello");
+  }
+  ASSERT_TRUE(platform::PostWindowMessage("Built Deskling", platform::kWmUser, 131, 131));
+  EXPECT_EQ(Finish(p), 0) << Stderr(p);
+  EXPECT_FALSE(fs::exists(extracted));
+  EXPECT_EQ(Stderr(p).find("Error"), std::string::npos) << Stderr(p);
 }
 
 }  // namespace
