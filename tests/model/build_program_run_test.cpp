@@ -4,35 +4,69 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QProcess>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sys/stat.h>
 
 #include "model/kpf_editor.h"
 #include "model/target_settings.h"
 #include "platform/window_messages.h"
 #include "util/rv_bitmap.h"
+#include "util/temporary_file.h"
 
 namespace tuvo {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Where the player writes the files of a payload: the user's private temporary folder.
+fs::path ExtractionFolder() { return fs::path(TTemporaryFile::PrivateFolder()); }
+
 class RunBuiltProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("tuvo_run_" + std::to_string(::getpid()));
+    // Each test has its own runtime, registry and temporary folders, shared with the
+    // programs it starts, so titles and the saver guard of other tests never meet.
+    dir_ = fs::path(testing::TempDir()) / ("e2e" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::create_directories(dir_ / "tmp");
+    fs::create_directories(dir_ / "registry");
+    fs::create_directories(dir_ / "config");
+    ASSERT_EQ(::mkdir((dir_ / "run").c_str(), 0700), 0);
+    Save("XDG_RUNTIME_DIR", (dir_ / "run").string());
+    Save("TUVO_REGISTRY_DIR", (dir_ / "registry").string());
+    Save("TMPDIR", (dir_ / "tmp").string());
     tag_ = std::to_string(::getpid());
     embedded_ = "tuvo_e2e_" + tag_ + ".txt";
-    fs::remove(fs::path(QDir::tempPath().toStdString()) / embedded_);
   }
   void TearDown() override {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
     fs::remove_all(dir_);
-    fs::remove(fs::path(QDir::tempPath().toStdString()) / embedded_);
+  }
+  void Save(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  void Start(QProcess& process, const fs::path& program) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "config").string()));
+    env.insert("HOME", QString::fromStdString(dir_.string()));
+    env.remove("DISPLAY");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QString::fromStdString(program.string()), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
   }
 
   // Builds the tiny character; the embedded file shows that the player read the payload.
@@ -68,7 +102,7 @@ class RunBuiltProgramTest : public testing::Test {
   // Waits until the running program answers under the title and has extracted the
   // embedded file; false when it ends or the time runs out first.
   bool WaitUntilLoaded(QProcess& process, const std::string& title) {
-    const fs::path extracted = fs::path(QDir::tempPath().toStdString()) / embedded_;
+    const fs::path extracted = ExtractionFolder() / embedded_;
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
       if (platform::FindWindowByTitle(title) && fs::exists(extracted)) return true;
@@ -87,15 +121,14 @@ class RunBuiltProgramTest : public testing::Test {
 
   fs::path dir_;
   std::string tag_, embedded_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(RunBuiltProgramTest, BuiltProgramLoadsItsProjectUnderThePayloadsTitle) {
   const std::string title = "Tiny e2e " + tag_;
   const fs::path program = Build(title, "tiny");
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(QString::fromStdString(program.string()), {});
-  ASSERT_TRUE(process.waitForStarted(10000));
+  Start(process, program);
   const bool loaded = WaitUntilLoaded(process, title);
   Stop(process, title);
   EXPECT_TRUE(loaded) << "no player titled \"" << title << "\" with its embedded file";
@@ -107,13 +140,15 @@ TEST_F(RunBuiltProgramTest, ScreenSaverCopyStartsInConfigureModeWithThePayload) 
   fs::copy_file(program, saver);
   fs::permissions(saver, fs::perms::owner_exec, fs::perm_options::add);
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(QString::fromStdString(saver.string()), {});
-  ASSERT_TRUE(process.waitForStarted(10000));
+  Start(process, saver);
   // Configure mode: the character runs under "Deskling" and shows its About box.
   const bool loaded = WaitUntilLoaded(process, "Deskling");
-  process.kill();
-  process.waitForFinished(10000);
+  // The About box is modal; the program still ends when told to terminate.
+  platform::PostWindowMessage("Deskling", platform::kWmUser, 132, 0);
+  if (!process.waitForFinished(10000)) {
+    process.kill();
+    process.waitForFinished(10000);
+  }
   EXPECT_TRUE(loaded) << "no configuring player \"Deskling\" with its embedded file";
 }
 
