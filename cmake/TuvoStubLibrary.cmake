@@ -25,6 +25,9 @@ endforeach()
 
 function(tuvo_player_variant target flag)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/player/variant/feature_set.cpp)
+  # A library the program never calls is not loaded by it either: a variant that
+  # leaves a feature out must not depend on that feature's outside library.
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
   set(_bit 1)
   foreach(word ${TUVO_FEATURE_WORDS})
     math(EXPR _out "${flag} & ${_bit}")
