@@ -109,7 +109,7 @@ bool TKPFEditor::WriteBuildPayload(const std::string& Description, const std::st
   const TBuildHooks& hooks = BuildHooks();
   std::vector<uint8_t> project;
   try {
-    if (hooks.MergeDuplicateImages) hooks.MergeDuplicateImages(*this);
+    MergeDuplicateImages();
     // Build form: no masks (the player shapes the frames itself), no editor-only
     // sections, no cached animation streams.
     TMemoryStream body;
@@ -126,11 +126,7 @@ bool TKPFEditor::WriteBuildPayload(const std::string& Description, const std::st
     if (hooks.FormUsesGif && hooks.FormUsesGif(*form)) facts.FormUsesGif = true;
     if (hooks.FormHasBrowserControl && hooks.FormHasBrowserControl(*form)) facts.FormHasBrowserControl = true;
   }
-  facts.ScriptsUseAction = [this](int32_t id) {
-    for (const auto& script : Scripts)
-      if (ScriptUsesAction(*script, id, Scripts)) return true;
-    return false;
-  };
+  facts.ScriptsUseAction = [this](int32_t id) { return ScriptsUseAction(id); };
   if (hooks.CatalogueActions) facts.CatalogueActions = hooks.CatalogueActions();
 
   TBuildPayloadParts parts;

@@ -47,16 +47,14 @@ struct TBuildFeatureFacts {
 
 uint8_t ComputeBuildFeatures(const TBuildFeatureFacts& facts);
 
-class TKPFEditor;
 class TTuvoFormBase;
 // What the build asks of parts built elsewhere: the dialog forms (GIF pictures,
-// browser or Flash controls), the script-action catalogue and the merge of equal
-// pool pictures. Unset members count as "no" / nothing to do.
+// browser or Flash controls) and the script-action catalogue. Unset members count
+// as "no" / nothing.
 struct TBuildHooks {
   std::function<bool(const TTuvoFormBase&)> FormUsesGif;
   std::function<bool(const TTuvoFormBase&)> FormHasBrowserControl;
   std::function<std::vector<TBuildFeatureFacts::CatalogueAction>()> CatalogueActions;
-  std::function<void(TKPFEditor&)> MergeDuplicateImages;
 };
 TBuildHooks& BuildHooks();
 

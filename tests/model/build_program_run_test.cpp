@@ -11,6 +11,8 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include <pugixml.hpp>
+
 #include "model/kpf_editor.h"
 #include "model/target_settings.h"
 #include "platform/window_messages.h"
@@ -70,9 +72,11 @@ class RunBuiltProgramTest : public testing::Test {
   }
 
   // Builds the tiny character; the embedded file shows that the player read the payload.
-  fs::path Build(const std::string& title, const std::string& name) {
+  // With index, the stub is chosen from that index instead of the library's own.
+  fs::path Build(const std::string& title, const std::string& name, const fs::path& index = {}) {
     TKPFEditor p;
     p.Plugins = std::make_shared<TKPFPlugins>(std::string(TUVO_STUB_LIBRARY_DIR));
+    if (!index.empty()) p.Plugins->LibraryXML = index.string();
     auto pic = std::make_shared<TRVBitmap>();
     pic->Width = 8;
     pic->Height = 8;
@@ -150,6 +154,33 @@ TEST_F(RunBuiltProgramTest, ScreenSaverCopyStartsInConfigureModeWithThePayload) 
     process.waitForFinished(10000);
   }
   EXPECT_TRUE(loaded) << "no configuring player \"Deskling\" with its embedded file";
+}
+
+TEST_F(RunBuiltProgramTest, EveryStubOfTheLibraryRunsAProjectThatNeedsNoFeature) {
+  const TKPFPlugins settings(TUVO_STUB_LIBRARY_DIR);
+  pugi::xml_document index;
+  ASSERT_TRUE(index.load_file(settings.GetLibraryXML().c_str()));
+  const std::string flagstr = index.document_element().child("flagstr").text().get();
+  int stubs = 0;
+  for (pugi::xml_node unit : index.document_element().children("unit")) {
+    // An index that offers only this stub.
+    const std::string flag = unit.child("flag").text().get();
+    const fs::path one = dir_ / ("only" + flag + ".xml");
+    std::ofstream(one) << "<stubs><flagstr>" << flagstr << "</flagstr><unit><flag>" << flag << "</flag><size>"
+                       << unit.child("size").text().get() << "</size><startingposition>"
+                       << unit.child("startingposition").text().get() << "</startingposition></unit></stubs>";
+    const std::string title = "Stub " + flag + " e2e " + tag_;
+    const fs::path program = Build(title, "stub" + flag, one);
+    ASSERT_TRUE(fs::exists(program)) << flag;
+    fs::remove(ExtractionFolder() / embedded_);
+    QProcess process;
+    Start(process, program);
+    const bool loaded = WaitUntilLoaded(process, title);
+    Stop(process, title);
+    EXPECT_TRUE(loaded) << "the stub with flag " << flag << " did not load the character";
+    ++stubs;
+  }
+  EXPECT_GT(stubs, 1);
 }
 
 }  // namespace

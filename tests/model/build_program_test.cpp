@@ -5,6 +5,7 @@
 
 #include <QProcess>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,9 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadFile(const fs::path& p) {
+// Read in one piece: the programs of a sanitizer build are tens of megabytes.
+std::vector<uint8_t> ReadFile(const fs::path& p, int64_t start = 0, int64_t size = -1) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  if (size < 0) size = static_cast<int64_t>(fs::file_size(p)) - start;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(start);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 int32_t Int32At(const std::vector<uint8_t>& v, size_t at) {
@@ -90,7 +97,6 @@ class BuildProgramTest : public testing::Test {
 TEST_F(BuildProgramTest, EveryFeatureByteGetsAStubOfTheLibraryThatCoversIt) {
   std::ifstream index(settings_->GetLibraryXML());
   const std::string xml{std::istreambuf_iterator<char>(index), {}};
-  const auto library = ReadFile(settings_->GetLibraryName());
   for (int features : {0, 1, 8, 96, 127}) {
     const TStubChoice choice = ChooseStub(xml, static_cast<uint8_t>(features));
     ASSERT_GT(choice.Size, 0) << features;
@@ -101,13 +107,13 @@ TEST_F(BuildProgramTest, EveryFeatureByteGetsAStubOfTheLibraryThatCoversIt) {
     ASSERT_TRUE(settings_->BuildExecutable(payload, program.string(), nullptr));
     const auto bytes = ReadFile(program);
     ASSERT_EQ(bytes.size(), static_cast<size_t>(choice.Size) + payload.Bytes().size());
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + choice.Size, library.begin() + choice.Start));
+    const auto stub = ReadFile(settings_->GetLibraryName(), choice.Start, choice.Size);
+    EXPECT_TRUE(std::memcmp(bytes.data(), stub.data(), stub.size()) == 0);
     EXPECT_EQ(Int32At(bytes, bytes.size() - 8), choice.Size);
     EXPECT_EQ(Int32At(bytes, bytes.size() - 4), 130);
     // The stub is a whole player program with its icon in place.
     const auto marker = IconMarker();
-    EXPECT_NE(std::search(bytes.begin(), bytes.begin() + choice.Size, marker.begin(), marker.end()),
-              bytes.begin() + choice.Size);
+    EXPECT_NE(::memmem(bytes.data(), static_cast<size_t>(choice.Size), marker.data(), marker.size()), nullptr);
   }
 }
 
