@@ -97,7 +97,8 @@ void SetBuiltInDefaults(TKPFPlugins& s) {
       {4, "Move up", "1,2", "Step,\"Off screen animation\"", "5,0"},
       {5, "Move by X and Y", "1,1,2", "\"X step\",\"Y step\",\"Off screen animation\"", "5,5,0"},
       {6, "Follow the mouse", "1,1", "\"X offset\",\"Y offset\"", "firstx,firsty"},
-      {7, "Follow the active window", "", "", ""},
+      // Kind 7 sits at this offset from the window's top left; by default on its top edge.
+      {7, "Follow the active window", "1,1", "\"X offset\",\"Y offset\"", "0,-current_height"},
   };
   s.PlayProperties = {"Play once", "Re-Play when loop", "Continous Loop",
                       "Play Forever (Not for WAV format)"};

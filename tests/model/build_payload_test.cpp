@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/kpf_editor.h"
 #include "model/packed_payload.h"
 #include "model/target_settings.h"
 #include "util/report.h"
+#include "util/rv_bitmap.h"
 
 namespace tuvo {
 namespace {
@@ -150,6 +152,63 @@ TEST(BuildFeaturesTest, FeatureByteClearsTheBitsOfWhatTheProjectUses) {
        {{}, false, false, [](int32_t) { return false; }, {A{1, "xml"}, A{2, "net"}}}, 127},
   };
   for (const auto& c : cases) EXPECT_EQ(ComputeBuildFeatures(c.facts), c.expected) << c.name;
+}
+
+TEST(ProjectBuildPayloadTest, ModuleSoundsWriteNoLibraryRecordAndEqualPicturesAreMerged) {
+  TKPFEditor p;
+  p.Plugins = std::make_shared<TKPFPlugins>(testing::TempDir());
+  auto a = NewTuvoEvent();
+  a->Id = 1;
+  a->Name = "Walk";
+  a->Width = 2;
+  a->Height = 2;
+  for (int i = 0; i < 2; ++i) {
+    // Two pool pictures with the same pixels.
+    auto pic = std::make_shared<TRVBitmap>();
+    pic->Width = 2;
+    pic->Height = 2;
+    pic->SetPixels(std::vector<uint32_t>(4, 0xFF102030u));
+    pic->RefCount = 1;
+    p.ImagePool.push_back(pic);
+    auto f = NewTuvoFrame();
+    f->Picture = pic;
+    f->Delay = 5;
+    a->Frames.push_back(std::move(f));
+  }
+  p.Animations.push_back(std::move(a));
+  p.NextAnimationId = 2;
+  for (int16_t kind : {104, 107, 102}) {
+    auto sound = NewTuvoSound();
+    sound->FileName = "s" + std::to_string(kind);
+    sound->Kind = kind;
+    sound->Data = {1, 2};
+    sound->Size = 2;
+    p.Sounds.push_back(std::move(sound));
+  }
+  TMemoryStream payload;
+  ASSERT_TRUE(p.WriteBuildPayload("d", "t", payload, 255, 0));
+  EXPECT_EQ(p.Plugins->Features, 127 & ~kFeatureMod & ~kFeatureMp3);
+
+  TPackedPayload view;
+  ASSERT_TRUE(ReadPackedPayload(payload.Memory(), payload.Size(), view));
+  ASSERT_TRUE(view.HasProject && view.HasTexts);
+  EXPECT_TRUE(view.Records.empty()) << "no library of another platform travels with the program";
+  // The end of the payload: the flags, then 255, the offset placeholder and the mark.
+  std::vector<uint8_t> tail;
+  Int(tail, 0);
+  Int(tail, 255);
+  Int(tail, 0);
+  Int(tail, 130);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), payload.Bytes().end() - 16));
+
+  TKPFEditor back;
+  TReadOnlyMemoryStream in(view.Project, view.ProjectSize);
+  back.LoadFromStream(in);
+  ASSERT_EQ(back.Animations.size(), 1u);
+  ASSERT_EQ(back.Animations[0]->Frames.size(), 2u);
+  EXPECT_EQ(back.ImagePool.size(), 1u);
+  EXPECT_EQ(back.Animations[0]->Frames[0]->Picture, back.Animations[0]->Frames[1]->Picture);
+  EXPECT_EQ(back.Sounds.size(), 3u);
 }
 
 // --- the joined program

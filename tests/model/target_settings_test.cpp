@@ -205,10 +205,15 @@ TEST(TargetSettingsTest, ShippedFileMatchesTheBuiltInDefaults) {
     }
   }
   // Kinds 1 to 4 move by their first parameter and name the off-screen animation
-  // second; kind 5 moves by two and names it third; kind 6 follows at an offset.
+  // second; kind 5 moves by two and names it third; kinds 6 and 7 follow the mouse
+  // or a window at an offset of two numbers.
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(shipped.MovementParamData(k, 1), 2);
   EXPECT_EQ(shipped.MovementParamData(5, 2), 2);
-  EXPECT_EQ(shipped.MovementParamCount(6), 2);
+  for (int k : {6, 7}) {
+    ASSERT_EQ(shipped.MovementParamCount(k), 2) << k;
+    EXPECT_EQ(shipped.MovementParamData(k, 0), 1) << k;
+    EXPECT_EQ(shipped.MovementParamData(k, 1), 1) << k;
+  }
   EXPECT_EQ(shipped.PlayProperties, builtIn.PlayProperties);
   EXPECT_EQ(shipped.SettingListData, builtIn.SettingListData);
   EXPECT_EQ(shipped.SettingListData.size(), 11u);  // one caption per project option byte
