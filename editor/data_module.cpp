@@ -45,6 +45,11 @@ TSysImageList::TSysImageList() {
   IndexOf(QStringLiteral("file:"), provider.icon(QAbstractFileIconProvider::File));
 }
 
+QPixmap TSysImageList::Pixmap(int index) const {
+  const QIcon icon = Icon(index);
+  return icon.isNull() ? QPixmap() : icon.pixmap(ImageSize(), ImageSize());
+}
+
 int TSysImageList::IndexOf(const QString& key, const QIcon& icon) {
   if (auto it = byKey_.find(key); it != byKey_.end()) return it->second;
   if (icon.isNull()) return 0;

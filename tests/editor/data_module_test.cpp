@@ -36,6 +36,21 @@ TEST_F(DataModuleTest, FileIconsBySpecialFolderFolderOrExtension) {
   EXPECT_EQ(sys.GetImageIndex(Path("no-extension")), 0);
 }
 
+TEST_F(DataModuleTest, FileIconsShowSmallUnlessAskedForLarge) {
+  TSysImageList& sys = DM().SysImageList;
+  EXPECT_EQ(sys.IconSize(), isSmallIcons);
+  const int wav = sys.GetImageIndex(Path("a.wav"));
+  const QPixmap small = sys.Pixmap(wav);
+  ASSERT_FALSE(small.isNull());
+  EXPECT_LE(small.width(), 16);
+  sys.SetIconSize(isLargeIcons);
+  EXPECT_EQ(sys.GetImageIndex(Path("a.wav")), wav);
+  EXPECT_EQ(sys.ImageSize(), 32);
+  EXPECT_LE(sys.Pixmap(wav).width(), 32);
+  EXPECT_TRUE(sys.Pixmap(sys.Count()).isNull());
+  sys.SetIconSize(isSmallIcons);
+}
+
 TEST_F(DataModuleTest, ItsTemporaryFilesGoWithIt) {
   const QString file = WriteFile("preview.bak", "x");
   DM().DMTemporaryFiles->Files.push_back(file.toStdString());
