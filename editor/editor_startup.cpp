@@ -41,6 +41,10 @@ void StartEditorServices() {
   LoadHelp();
 }
 
+// None of these windows exists yet; each one joins here, in its place in the order.
+void CreateLongLivedWindows() {}
+void DestroyLongLivedWindows() {}
+
 void StopEditorServices() { g_desktop = QImage(); }
 
 const QImage& CapturedDesktop() { return g_desktop; }

@@ -25,6 +25,13 @@ void StopEditorServices();
 // The desktop as it was when the editor started (null without a screen).
 const QImage& CapturedDesktop();
 
+// The windows that live for the whole run after the main window, the data module and
+// the progress window, each created once in this order: the animation window, the
+// breakpoint dialog, the hotspot dialog and the frame pixel editor. Each translates
+// itself. Destroy frees them in the reverse order.
+void CreateLongLivedWindows();
+void DestroyLongLivedWindows();
+
 // Connects the model to the editor's warning window and translation (the progress
 // window is installed with SetProgress).
 void InstallEditorServices();

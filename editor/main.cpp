@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
     TfmProgress progress;
     SetProgressWindow(&progress);
     SetProgress(&progress);
+    CreateLongLivedWindows();
     window.show();
     result = app.exec();
+    DestroyLongLivedWindows();
     SetProgress(nullptr);
     SetProgressWindow(nullptr);
     DestroyDM();
