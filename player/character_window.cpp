@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QMouseEvent>
 
 #include <cstring>
 
@@ -107,6 +108,21 @@ class TCharacterWidget : public QWidget {
     // A re-created native window (style change) has lost its input shape.
     engine_.ApplyInputShape();
   }
+  static TMouseButton Button(Qt::MouseButton b) {
+    if (b == Qt::RightButton) return TMouseButton::mbRight;
+    if (b == Qt::MiddleButton) return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    engine_.CharacterMouseDown(Button(event->button()), p.x(), p.y());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    engine_.CharacterMouseMove(event->buttons() & Qt::LeftButton, event->buttons() & Qt::RightButton, p.x(), p.y());
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override { engine_.CharacterMouseUp(Button(event->button())); }
+  void mouseDoubleClickEvent(QMouseEvent*) override { engine_.CharacterDblClick(); }
 
  private:
   TFormKPFPlayer& engine_;
@@ -291,7 +307,12 @@ void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
     TCustomKPFPlayer::SetPosition(X, Y);
     if (Window_) Window_->move(X, Y);
   }
-  CheckPosition();
+  CheckPosition(X, Y);
+}
+
+bool TFormKPFPlayer::OwnsInputTarget(QObject* Target) const {
+  auto* widget = qobject_cast<QWidget*>(Target);
+  return widget && Window_ && widget->window() == Window_.get();
 }
 
 void TFormKPFPlayer::SetAlphaLevel(uint8_t Alpha) {

@@ -55,6 +55,7 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   void Initialize() override;
   void BuildPopupMenu() override;
   void SetPopupMenu(TPlayerPopupMenu* Menu) override;
+  bool OwnsInputTarget(QObject* Target) const override;
 
   // The frame's window shape: none (keep the whole window) for an untransparent frame
   // or an unchanged mask, an empty region for a fully see-through frame.

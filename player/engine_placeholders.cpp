@@ -9,7 +9,9 @@
 namespace tuvo {
 
 // ---- script runner ----
-void TCustomKPFPlayer::FireTrigger(int32_t) {}
+void TCustomKPFPlayer::RunScript(TTuvoScript* Script) {
+  if (Script) RunScriptById(Script->Id);
+}
 
 // ---- run-time dialog forms ----
 int TCustomKPFPlayer::VisibleFormCount() const { return 0; }
@@ -21,8 +23,5 @@ void TCustomKPFPlayer::ShowFormModal(TTuvoFormBase*) {}
 // ---- balloon ----
 void TCustomKPFPlayer::CloseBalloon() {}
 
-// ---- input, clock and position ----
-void TCustomKPFPlayer::CheckPosition() {}
-void TCustomKPFPlayer::Tick() {}
 
 }  // namespace tuvo

@@ -7,6 +7,7 @@
 #include "platform/desktop.h"
 #include "player/application.h"
 #include "player/command_line.h"
+#include "player/input_events.h"
 #include "util/file_helpers.h"
 
 namespace tuvo {
@@ -95,6 +96,7 @@ void TCustomKPFPlayer::CreateRunTimeObjects() {
   Surfaces.fill(nullptr);
   CurrentSurface = nullptr;
   AppEvents = true;
+  InputHook = MakeInputHook(*this);
   TimerFactor = 1;
   StateFlags |= 1;
   BuildPopupMenu();
@@ -112,6 +114,7 @@ void TCustomKPFPlayer::FreeRunTimeObjects() {
   Arrays.clear();
   Balloon = nullptr;
   AppEvents = false;
+  InputHook.reset();
   Surfaces.fill(nullptr);
   CurrentSurface = nullptr;
   TrimWorkingSet();
@@ -261,32 +264,6 @@ void TCustomKPFPlayer::SetPosition(int32_t X, int32_t Y) {
   auto& sv = SystemValues();
   sv.CurrentLeft = X;
   sv.CurrentTop = Y;
-}
-
-void TCustomKPFPlayer::ApplicationMessage(int32_t Message, int32_t wParam, int32_t lParam) {
-  if (Message != player::WM_USER) return;
-  switch (wParam) {
-    case player::imRunScript:
-      if (lParam >= 0 && lParam < static_cast<int32_t>(Scripts.size())) RunScriptById(Scripts[lParam]->Id);
-      break;
-    case player::imPlayAnimation:
-      if (lParam >= 0 && lParam < static_cast<int32_t>(Animations.size()))
-        PlayAnimationByName(Animations[lParam]->Name);
-      break;
-    case player::imQuit:
-      ParentTitle.clear();
-      Shutdown();
-      break;
-    case player::imClose:
-      ParentTitle.clear();
-      CloseClick(TCloseSender::None);
-      break;
-    case player::imTerminate:
-      player::TerminateApplication();
-      break;
-    default:
-      break;
-  }
 }
 
 void TCustomKPFPlayer::SetVariableText(const std::string& Name, const std::string& Value) {

@@ -15,6 +15,7 @@
 #include "player/memory_file.h"
 #include "player/popup_menu.h"
 
+class QObject;
 class QTimer;
 
 namespace tuvo {
@@ -28,6 +29,8 @@ using TEngineHandle = int32_t;
 
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
 // Who asked for a close: the "Close" item, nobody (an instance message), or a parent.
 enum class TCloseSender { None, MenuItem, Parent };
 
@@ -35,6 +38,14 @@ enum class TCloseSender { None, MenuItem, Parent };
 constexpr uint16_t agNormal = 0;
 constexpr uint16_t agStartup = 1;
 constexpr uint16_t agClosing = 2;
+constexpr uint16_t agDrag = 4;
+constexpr uint16_t agDrop = 5;
+
+// Messages the engine's hook sees (the numbers scripts and peers know).
+constexpr int32_t WM_KEYDOWN = 0x0100;
+constexpr int32_t WM_KEYUP = 0x0101;
+constexpr int32_t WM_MOUSEMOVE = 0x0200;
+constexpr int32_t WM_MBUTTONDOWN = 0x0207;
 
 // Objects of later parts that the engine keeps while it runs.
 struct TScriptTimer;
@@ -65,7 +76,7 @@ class TCustomKPFPlayer : public TKPF {
   virtual void FreeRunTimeObjects();
   virtual bool RunStartup();
   virtual void SayText(int32_t X, int32_t Y, int32_t Ticks, const std::string& Text) = 0;
-  virtual void CheckPosition();
+  virtual void CheckPosition(int32_t X, int32_t Y);
   virtual void SetPosition(int32_t X, int32_t Y);
   virtual void SetAlphaLevel(uint8_t Alpha) = 0;
   virtual void MenuItemClick(TPlayerMenuItem* Sender);
@@ -93,8 +104,12 @@ class TCustomKPFPlayer : public TKPF {
 
   // ---- operations other units fill (each call is kept where the engine needs it) ----
   // Script runner.
-  void RunScriptById(int32_t Id);
+  virtual void RunScriptById(int32_t Id);
+  virtual void RunScript(TTuvoScript* Script);
+  // Every script whose trigger is Trigger, in script order.
   void FireTrigger(int32_t Trigger);
+  // The current animation's script of event slot Slot, when it has one.
+  void RunEventScript(int Slot);
   int EnabledScriptTimerCount() const;
   void ReceiveVariable(TCustomKPFPlayer* Source, TTuvoVariable* Variable);
   void FreeScriptTimers();
@@ -105,9 +120,9 @@ class TCustomKPFPlayer : public TKPF {
   void VariablePlayByName(std::string& Name);
   void VariablePlayByIndex(int32_t& Index);
   void VariableSetFrame(int32_t Index);
-  void PlayEvent(uint16_t Group, int32_t SubType, int32_t Index);
+  virtual void PlayEvent(uint16_t Group, int32_t SubType, int32_t Index);
   void StopPlayback();
-  void PlayAnimationByName(const std::string& Name);
+  virtual void PlayAnimationByName(const std::string& Name);
   void PlayPlaylist(const std::string& Name);
   void AnimationPassEnded(uint16_t Group);
   void FrameDrawn(TTuvoFrame* Frame);
@@ -140,9 +155,18 @@ class TCustomKPFPlayer : public TKPF {
   void CloseBalloon();
   void OpenDocument(const std::string& FileName);
   TPlayerMenuItem* GetHideItem() const { return HideItem; }
-  // Input and clock.
-  void ApplicationMessage(int32_t Message, int32_t wParam, int32_t lParam);
+  // Input and clock. Target is the object an input message was sent to (nullptr for
+  // posted messages).
+  void ApplicationMessage(int32_t Message, int32_t wParam, int32_t lParam, QObject* Target = nullptr);
+  // Whether an input event sent to Target belongs to this character (its window or one
+  // of its dialog forms).
+  virtual bool OwnsInputTarget(QObject* Target) const;
+  void CharacterMouseDown(TMouseButton Button, int32_t X, int32_t Y);
+  void CharacterMouseMove(bool LeftHeld, bool RightHeld, int32_t X, int32_t Y);
+  void CharacterMouseUp(TMouseButton Button);
+  void CharacterDblClick();
   void Tick();
+  void TrayAnimationTimer();
   void ApplicationDeactivate() {}
 
   // Sets a variable by name when the project has it (text or number).
@@ -183,6 +207,7 @@ class TCustomKPFPlayer : public TKPF {
   bool Closing = false;
   std::string ParentTitle;
   bool AppEvents = false;  // the application's messages reach ApplicationMessage
+  std::unique_ptr<QObject> InputHook;  // the application-wide input filter while AppEvents
   std::vector<TScriptTimer*> ScriptTimers;
   std::function<void(TEngineHandle ParentHandle, TCustomKPFPlayer* Instance)> OnCloseInstances;
   std::function<void(TCustomKPFPlayer* Sender)> OnRemovePlayer;

@@ -190,7 +190,8 @@ void TCustomKPFPlayer::ShowAbout() {
 bool TCustomKPFPlayer::IsRunOnStartup() const { return tuvo::IsRunOnStartup(player::ProgramPath(), Title); }
 
 void TCustomKPFPlayer::RunOnStartupClick() {
-  if (!RunOnStartupItem) return;
+  // A preview never changes what the user's session starts.
+  if (!RunOnStartupItem || IsPreview) return;
   const bool on = !RunOnStartupItem->Checked;
   // The mark shows what the system now holds, not what was asked for.
   SetRunOnStartup(player::ProgramPath(), Title, on);

@@ -1,30 +1,46 @@
 #include "player/run_on_startup.h"
 
 #include "platform/registry.h"
+#include "platform/shell.h"
 
 namespace tuvo {
 namespace {
+
 const char* const kRunKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 bool SameTextAscii(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  for (size_t i = 0; i < a.size(); ++i)
     if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-  }
   return true;
 }
+
 }  // namespace
 
 void SetRunOnStartup(const std::string& ExePath, const std::string& Title, bool On) {
   if (Title.empty()) return;
   try {
     platform::TRegistry reg(platform::RootKey::LocalMachine);
-    if (!reg.OpenKey(kRunKey, false)) return;
+    // The stand-in store starts empty, so the key is made when it is missing.
+    if (!reg.OpenKey(kRunKey, On)) return;
     if (On)
       reg.WriteString(Title, ExePath);
     else if (reg.ValueExists(Title))
       reg.DeleteValue(Title);
+  } catch (...) {
+    return;
+  }
+  // What the desktop actually starts at login; without it the Run value alone would
+  // promise a start that never comes, so it goes again.
+  if (!On) {
+    platform::RemoveAutostartEntry(Title);
+    return;
+  }
+  if (platform::WriteAutostartEntry(Title, ExePath)) return;
+  try {
+    platform::TRegistry reg(platform::RootKey::LocalMachine);
+    if (reg.OpenKey(kRunKey, false)) reg.DeleteValue(Title);
   } catch (...) {
   }
 }
@@ -34,10 +50,11 @@ bool IsRunOnStartup(const std::string& ExePath, const std::string& Title) {
   try {
     platform::TRegistry reg(platform::RootKey::LocalMachine);
     if (!reg.OpenKey(kRunKey, false) || !reg.ValueExists(Title)) return false;
-    return SameTextAscii(reg.ReadString(Title), ExePath);
+    if (!SameTextAscii(reg.ReadString(Title), ExePath)) return false;
   } catch (...) {
     return false;
   }
+  return platform::AutostartEntryExists(Title);
 }
 
 }  // namespace tuvo
