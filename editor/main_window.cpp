@@ -523,8 +523,9 @@ void TfmTuvo::NotifyCode(IProjectWindow* p, uint8_t code, const CommandParam& pa
       switch (ReadByte(*s)) {
         case 'A': {
           const int32_t id = ReadInteger(*s);
-          const int32_t type = ReadInteger(*s);
+          if (!p->HasAnimationId(id)) break;
           if (p->ShownAnimationId() == id) p->Refresh(ProjectView::ShownAnimation);
+          const int32_t type = ReadInteger(*s);
           p->AnimationGroupChanged(id, type);
           p->Refresh(ProjectView::Browser);
           break;

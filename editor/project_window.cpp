@@ -47,6 +47,12 @@ bool TfmProject::CurrentFrameHasSound() const {
   return a && i >= 0 && i < static_cast<int>(a->Frames.size()) && !a->Frames[static_cast<size_t>(i)]->Sounds.empty();
 }
 
+bool TfmProject::HasAnimationId(int animationId) const {
+  for (const auto& a : project_->Animations)
+    if (a->Id == animationId) return true;
+  return false;
+}
+
 TfmProject::~TfmProject() = default;
 
 void TfmProject::LoadFromFile(const QString& fileName) {

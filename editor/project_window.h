@@ -59,6 +59,7 @@ class IProjectWindow {
   virtual int CursorCount() const = 0;
   // Id of the animation the event panel shows; -1 for none.
   virtual int ShownAnimationId() const = 0;
+  virtual bool HasAnimationId(int animationId) const = 0;
 
   // Views.
   virtual void Refresh(ProjectView view) = 0;
@@ -113,6 +114,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   bool FrameClipboardHasFrame() const override { return false; }
   int CursorCount() const override { return 0; }
   int ShownAnimationId() const override { return CurrentAnimationId(); }
+  bool HasAnimationId(int animationId) const override;
   void Refresh(ProjectView) override {}
   void ClearHowTo() override {}
   void FilterHowTo(uint8_t, int32_t, int32_t) override {}

@@ -52,6 +52,8 @@ class FakeProject : public QWidget, public IProjectWindow {
   bool FrameClipboardHasFrame() const override { return frameClip; }
   int CursorCount() const override { return cursors; }
   int ShownAnimationId() const override { return shownId; }
+  std::set<int> ids;
+  bool HasAnimationId(int id) const override { return ids.count(id) != 0; }
   void Refresh(ProjectView v) override { refreshed.push_back(v); }
   void ClearHowTo() override { ++howtoCleared; }
   void FilterHowTo(uint8_t code, int32_t p1, int32_t p2) override { howto = {code, p1, p2}; }
@@ -61,7 +63,8 @@ class FakeProject : public QWidget, public IProjectWindow {
   void SelectThumbnail(int f) override { thumbnail = f; }
   void FocusAnimationName() override {}
   void SyncAnimationSelection() override {}
-  void AnimationGroupChanged(int, int32_t) override {}
+  void AnimationGroupChanged(int id, int32_t type) override { groupChanged = {id, type}; }
+  std::pair<int, int32_t> groupChanged{-1, -1};
   void AnimationRenamed(int, const std::string& name) override { renamed = name; }
   void AnimationDeleted(int index) override { deleted = index; }
   void SelectCursorEntry(int e) override { cursorEntry = e; }
@@ -293,6 +296,29 @@ TEST_F(MainWindowTest, ShortOrEmptyCommandStreamsAreHarmless) {
     }
   }
   window->EditorNotify(p, ecFrameProperty, CommandParam(), 0);  // no stream at all
+}
+
+TEST_F(MainWindowTest, AGroupChangeOfAnUnknownAnimationChangesNothing) {
+  auto* p = AddProject();
+  p->animations = 1, p->current = 0, p->currentId = 7, p->shownId = 7, p->ids = {7};
+  auto groupChange = [](int32_t id, int32_t type) {
+    auto s = std::make_unique<TMemoryStream>();
+    WriteByte('A', *s);
+    WriteInteger(id, *s);
+    WriteInteger(type, *s);
+    return s;
+  };
+  auto unknown = groupChange(9, 4);
+  p->refreshed.clear();
+  window->EditorNotify(p, ecAnimationProperty, unknown.get(), -1);
+  EXPECT_EQ(p->groupChanged.first, -1);
+  EXPECT_FALSE(p->Has(ProjectView::Browser));
+  EXPECT_FALSE(p->Has(ProjectView::ShownAnimation));
+  auto known = groupChange(7, 4);
+  window->EditorNotify(p, ecAnimationProperty, known.get(), -1);
+  EXPECT_EQ(p->groupChanged, std::make_pair(7, 4));
+  EXPECT_TRUE(p->Has(ProjectView::ShownAnimation));
+  EXPECT_TRUE(p->Has(ProjectView::Browser));
 }
 
 TEST_F(MainWindowTest, RenameAndCursorNotificationsReachTheViews) {
