@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -453,6 +454,9 @@ std::vector<TExprWord*> TCustomExpressionParser::Tokenize(const std::string& low
     return w;
   };
 
+  // Brackets, signs and most operators are one character: look each up once per text.
+  std::array<TExprWord*, 256> oneChar{};
+
   std::vector<TExprWord*> tokens;
   size_t i = 0;
   while (i < n) {
@@ -521,6 +525,10 @@ std::vector<TExprWord*> TCustomExpressionParser::Tokenize(const std::string& low
       } else {
         tokens.push_back(Own(std::make_unique<TDoubleConstant>(token, token, decimalSeparator_)));
       }
+    } else if (token.size() == 1) {
+      TExprWord*& w = oneChar[static_cast<unsigned char>(token.front())];
+      if (!w) w = lookup(token);
+      tokens.push_back(w);
     } else {
       tokens.push_back(lookup(token));
     }

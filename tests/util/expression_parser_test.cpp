@@ -510,12 +510,15 @@ TEST(ExpressionParser, DeepNestingNeedsNoDeepStack) {
   EXPECT_THROW(parser.AddExpression(Repeat("(", n) + "1" + Repeat(")", n - 1)), EParserException);
 }
 
+// Kept apart from the other megabyte texts: each test stays short in the sanitizer build.
+TEST(ExpressionParser, MegabyteSumFoldsToOneConstant) {
+  const size_t n = 250000;  // 1 MB of text
+  TExpressionParser parser(kScriptSeparators);
+  EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression("1" + Repeat("+1", n * 2))), double(2 * n + 1));
+}
+
 TEST(ExpressionParser, MegabyteTexts) {
   const size_t n = 250000;  // 1 MB of text
-  {
-    TExpressionParser parser(kScriptSeparators);
-    EXPECT_EQ(parser.EvaluateExpression(parser.AddExpression("1" + Repeat("+1", n * 2))), double(2 * n + 1));
-  }
   {
     TExpressionParser parser(kScriptSeparators);
     parser.Folding = false;
