@@ -5,8 +5,12 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "player/fast_bitmap.h"
 #include "util/compression.h"
@@ -111,7 +115,45 @@ void BM_QImageSmoothScaled(benchmark::State& state) {
 }
 BENCHMARK(BM_QImageSmoothScaled);
 
+// Keeps each run's time per iteration for the summary at the end.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns, cpu;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.iterations == 0) continue;
+      ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+      cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Get(const char* name) const {
+    auto it = ns.find(name);
+    return it == ns.end() ? 0.0 : it->second;
+  }
+};
+
 }  // namespace
 }  // namespace tuvo
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tuvo::Collector reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const double runs = reporter.Get("BM_OpaqueRunExport");
+  const double unpack = reporter.Get("BM_Unpack"), zlib = reporter.Get("BM_ZlibUncompress");
+  const double smooth = reporter.Get("BM_SmoothResize"), scaled = reporter.Get("BM_QImageSmoothScaled");
+  std::printf("\n");
+  if (runs > 0)
+    std::printf("opaque run export: %.0f megapixels/s (target >= 500)\n",
+                double(tuvo::kSide) * tuvo::kSide / runs * 1e3);
+  if (unpack > 0 && zlib > 0)
+    std::printf("Unpack speed / zlib uncompress speed: %.2f (target >= 0.95)\n", zlib / unpack);
+  if (smooth > 0 && scaled > 0)
+    std::printf("SmoothResize speed / QImage::scaled smooth speed: %.2f (aim > 1; QImage::scaled spreads its work "
+                "over threads, %.0f%% of its time on the calling one)\n",
+                scaled / smooth, 100 * reporter.cpu["BM_QImageSmoothScaled"] / scaled);
+  return 0;
+}

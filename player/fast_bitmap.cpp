@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/rv_bitmap.h"
 
 namespace tuvo {
@@ -219,6 +223,28 @@ void TRVFastBMP::SmoothResize(TRVFastRGB& dest) {
       const uint32_t k = fy - l;
       const uint8_t* __restrict a = p + o;
       const uint8_t* __restrict b = q + o;
+#if defined(__SSE2__)
+      // The same sums, all four channels at once: each 32-bit lane adds the two
+      // neighbours of one channel times their weights. Only h can reach 0x8000 (at
+      // fx = fy = 0), which a signed 16-bit weight cannot hold; that pixel is a copy.
+      if (h < 0x8000) [[likely]] {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        const __m128i qb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+        // Bytes x0 x4 x1 x5 x2 x6 x3 x7 widened to 16 bits: channel c beside channel c of the next pixel.
+        const __m128i pw = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pa, _mm_srli_epi64(pa, 32)), zero);
+        const __m128i qw = _mm_unpacklo_epi8(_mm_unpacklo_epi8(qb, _mm_srli_epi64(qb, 32)), zero);
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pw, _mm_set1_epi32(int(h | (g << 16)))),
+                                          _mm_madd_epi16(qw, _mm_set1_epi32(int(k | (l << 16)))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(sum, 15), zero), zero);
+        uint8_t* __restrict d = out + size_t(c) * 4;
+        uint32_t old;
+        std::memcpy(&old, d, 4);
+        const uint32_t v = (uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | (old & 0xFF000000u);
+        std::memcpy(d, &v, 4);
+        continue;
+      }
+#endif
       const uint32_t c0 = (a[0] * h + a[4] * g + b[0] * k + b[4] * l) >> 15;
       const uint32_t c1 = (a[1] * h + a[5] * g + b[1] * k + b[5] * l) >> 15;
       const uint32_t c2 = (a[2] * h + a[6] * g + b[2] * k + b[6] * l) >> 15;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <random>
 #include <set>
 
 #include "util/rv_bitmap.h"
@@ -149,6 +150,38 @@ TEST(FastBitmap, SmoothResizeInterpolatesColourBytesOnly) {
   // step (1 << 15) / 4: fractions 0, 1/4, 1/2, 3/4 of the way.
   const uint32_t want[4] = {0xAB000000, 0xAB3F2010, 0xAB7F4020, 0xABBF6030};
   for (int x = 0; x < 4; ++x) EXPECT_EQ(MemPixel(d, x, 0), want[x]) << x;
+}
+
+TEST(FastBitmap, SmoothResizeFollowsTheFixedPointFormulaEverywhere) {
+  std::mt19937 rng(3);
+  const struct {
+    int sw, sh, dw, dh;
+  } sizes[] = {{5, 4, 13, 9}, {9, 7, 4, 3}, {2, 2, 7, 1}, {17, 1, 6, 5}, {8, 8, 8, 3}, {3, 6, 1, 11}};
+  for (const auto& z : sizes) {
+    TRVFastBMP src, dst;
+    src.ResizeBitmap(z.sw, z.sh);
+    for (int i = 0; i < src.Size; ++i) src.Bits[i] = uint8_t(rng());
+    dst.ResizeBitmap(z.dw, z.dh);
+    for (int i = 0; i < dst.Size; ++i) dst.Bits[i] = uint8_t(rng());
+    std::vector<uint8_t> before(dst.Bits, dst.Bits + dst.Size);
+    src.SmoothResize(dst);
+    const uint32_t stepX = uint32_t(((z.sw - 1) << 15) / z.dw), stepY = uint32_t(((z.sh - 1) << 15) / z.dh);
+    for (int r = 0; r < z.dh; ++r) {
+      const uint32_t y = uint32_t(r) * stepY, fy = y & 0x7FFF;
+      const uint8_t* p = src.Rows[size_t(y >> 15)];
+      const uint8_t* q = z.sh > 1 ? src.Rows[size_t((y >> 15) + 1)] : p;
+      for (int c = 0; c < z.dw; ++c) {
+        const uint32_t x = uint32_t(c) * stepX, fx = x & 0x7FFF, o = (x >> 15) * 4;
+        const uint32_t g = (fx * (0x8000 - fy)) >> 15, h = 0x8000 - fy - g, l = (fy * fx) >> 15;
+        const uint8_t* got = dst.Pixel(c, r);
+        for (int ch = 0; ch < 3; ++ch) {
+          const uint32_t want = (p[o + ch] * h + p[o + 4 + ch] * g + q[o + ch] * (fy - l) + q[o + 4 + ch] * l) >> 15;
+          ASSERT_EQ(got[ch], want) << z.sw << "x" << z.sh << " -> " << z.dw << "x" << z.dh << " at " << c << "," << r;
+        }
+        EXPECT_EQ(got[3], before[size_t(r) * dst.RowSize + size_t(c) * 4 + 3]);  // the fourth byte stays
+      }
+    }
+  }
 }
 
 TEST(FastBitmap, CopyRectClipsBothSides) {
