@@ -105,7 +105,10 @@ std::string AutostartFileName(const std::string& title) {
 
 std::string DesktopExecLine(const std::string& program, const std::vector<std::string>& args) {
   std::string line = ExecArgument(program);
-  for (const auto& a : args) line += " " + ExecArgument(a);
+  for (const auto& a : args) {
+    line += ' ';
+    line += ExecArgument(a);
+  }
   return EscapeValue(line);
 }
 
