@@ -1,0 +1,220 @@
+// The real character window on a virtual X screen: what the screen shows where the
+// frame is painted, with and without a compositing manager. The outer tests start
+// xvfb-run on this program; the inner ones (disabled in a normal run) do the work.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "platform/desktop_x11.h"
+#include "player/character_window.h"
+#include "player_test_support.h"
+#include "util/rv_bitmap.h"
+
+namespace tuvo {
+namespace {
+
+constexpr uint32_t K = 0xFFFF00FF;       // key colour
+constexpr QRgb kBackground = 0xFF2050A0;  // the desktop behind the character
+constexpr int kX = 40, kY = 30;
+
+// 6 x 4: an opaque red block at the left, a green pixel, a half-transparent white
+// pixel and key-colour pixels everywhere else.
+std::unique_ptr<TTuvoFrame> TestFrame() {
+  std::vector<uint32_t> px(6 * 4, K);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) px[size_t(y) * 6 + x] = 0xFFFF0000;
+  px[3 * 6 + 4] = 0xFF00FF00;
+  px[1 * 6 + 4] = 0x80FFFFFF;
+  auto f = NewTuvoFrame();
+  f->Transparent = 1;
+  auto pic = std::make_shared<TRVBitmap>();
+  pic->Width = 6;
+  pic->Height = 4;
+  pic->SetPixels(std::move(px));
+  pic->Transparent = true;
+  pic->TransparentColor = K;
+  pic->Changed();
+  f->Picture = pic;
+  f->Slots[0].Picture = pic;
+  TRVRect b;
+  TRVPoint first;
+  pic->WriteOpaqueRuns(&f->Slots[0].Mask, b, first, false);
+  return f;
+}
+
+// A plain desktop to see the character against (Xvfb's own root is black).
+std::unique_ptr<QWidget> Backdrop() {
+  auto w = std::make_unique<QWidget>();
+  w->setWindowFlags(Qt::FramelessWindowHint);
+  QPalette pal;
+  pal.setColor(QPalette::Window, QColor::fromRgb(kBackground));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+  w->setGeometry(0, 0, 200, 150);
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 5000));
+  return w;
+}
+
+QImage Screen() {
+  QApplication::processEvents();
+  QTest::qWait(400);  // the X server and a compositor draw on their own time
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void ExpectNear(QRgb got, QRgb want, int x, int y) {
+  const int d = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                          std::abs(qBlue(got) - qBlue(want))});
+  EXPECT_LE(d, 4) << "at " << x << "," << y << ": " << std::hex << got << " instead of " << want;
+}
+
+// The input shape of a window, as the X server holds it.
+std::vector<QRect> InputShape(uint64_t window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  xcb_shape_get_rectangles_reply_t* r =
+      xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, xcb_window_t(window), XCB_SHAPE_SK_INPUT), nullptr);
+  std::vector<QRect> out;
+  if (!r) return out;
+  const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+  for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
+    out.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+  std::free(r);
+  return out;
+}
+
+class CharacterOnX : public ::testing::Test {
+ protected:
+  void Show() {
+    testing::App();
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    backdrop = Backdrop();
+    e = std::make_unique<TFormKPFPlayer>();
+    e->AfterConstruction();
+    e->CreateRunTimeObjects();
+    e->SetFormStyle(TFormStyle::fsStayOnTop);
+    e->SetPosition(kX, kY);
+    frame = TestFrame();
+    e->PaintFrame(kX, kY, frame.get(), 0);
+    e->SetCharacterVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e->CharacterWindow(), 5000));
+  }
+  void TearDown() override {
+    e.reset();
+    backdrop.reset();
+    if (compositor.state() != QProcess::NotRunning) {
+      compositor.terminate();
+      compositor.waitForFinished(3000);
+    }
+  }
+  std::unique_ptr<QWidget> backdrop;
+  std::unique_ptr<TFormKPFPlayer> e;
+  std::unique_ptr<TTuvoFrame> frame;
+  QProcess compositor;
+};
+
+TEST_F(CharacterOnX, DISABLED_RegionPathWithoutACompositor) {
+  ASSERT_FALSE(platform::CompositorRunning());
+  Show();
+  ASSERT_FALSE(e->Composited());
+  ASSERT_FALSE(e->PerPixelMode);
+  EXPECT_EQ(e->CharacterWindow()->pos(), QPoint(kX, kY));
+  const QImage shot = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb got = shot.pixel(kX + x, kY + y);
+      if (x < 2)
+        ExpectNear(got, 0xFFFF0000, x, y);
+      else if (x == 4 && y == 3)
+        ExpectNear(got, 0xFF00FF00, x, y);
+      else if (!(x == 4 && y == 1))  // alpha is not drawn here: opaque where the mask says
+        ExpectNear(got, kBackground, x, y);
+    }
+  // Around the window the desktop shows.
+  ExpectNear(shot.pixel(kX - 1, kY), kBackground, -1, 0);
+  ExpectNear(shot.pixel(kX + 6, kY + 3), kBackground, 6, 3);
+
+  // A fully see-through frame leaves nothing of the character on the screen.
+  std::vector<uint32_t> none(6 * 4, K);
+  auto hidden = TestFrame();
+  hidden->Picture->SetPixels(none);
+  hidden->Picture->Changed();
+  hidden->Slots[0].Mask.Clear();
+  e->PaintFrame(kX, kY, hidden.get(), 0);
+  const QImage after = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) ExpectNear(after.pixel(kX + x, kY + y), kBackground, x, y);
+}
+
+TEST_F(CharacterOnX, DISABLED_PerPixelPathWithACompositor) {
+  const QString xcompmgr = QStandardPaths::findExecutable("xcompmgr");
+  ASSERT_FALSE(xcompmgr.isEmpty());
+  testing::App();
+  compositor.start(xcompmgr, {});
+  ASSERT_TRUE(compositor.waitForStarted(3000));
+  for (int i = 0; i < 100 && !platform::CompositorRunning(); ++i) QTest::qWait(30);
+  ASSERT_TRUE(platform::CompositorRunning());
+  Show();
+  ASSERT_TRUE(e->Composited());
+  ASSERT_TRUE(e->PerPixelMode);
+  const QImage shot = Screen();
+  // Half-transparent white over the desktop.
+  const QRgb half = qRgb((255 * 128 + qRed(kBackground) * 127) / 255, (255 * 128 + qGreen(kBackground) * 127) / 255,
+                         (255 * 128 + qBlue(kBackground) * 127) / 255);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb got = shot.pixel(kX + x, kY + y);
+      if (x < 2)
+        ExpectNear(got, 0xFFFF0000, x, y);
+      else if (x == 4 && y == 3)
+        ExpectNear(got, 0xFF00FF00, x, y);
+      else if (x == 4 && y == 1)
+        ExpectNear(got, half, x, y);
+      else
+        ExpectNear(got, kBackground, x, y);
+    }
+  // Clicks are taken only where the frame has alpha above 0.
+  std::vector<QRect> input = InputShape(e->CharacterWindow()->winId());
+  QRegion taken;
+  for (const QRect& r : input) taken += r;
+  QRegion want = QRegion(0, 0, 2, 4) + QRegion(4, 1, 1, 1) + QRegion(4, 3, 1, 1);
+  EXPECT_EQ(taken, want);
+}
+
+void RunUnderXvfb(const char* filter) {
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(xvfb, {"-a", "-s", "-screen 0 320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(),
+                 "--gtest_also_run_disabled_tests", QString("--gtest_filter=") + filter});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(CharacterWindowOnAVirtualScreen, RegionPath) {
+  RunUnderXvfb("CharacterOnX.DISABLED_RegionPathWithoutACompositor");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, PerPixelPath) {
+  RunUnderXvfb("CharacterOnX.DISABLED_PerPixelPathWithACompositor");
+}
+
+}  // namespace
+}  // namespace tuvo
