@@ -41,6 +41,17 @@ void ReplaceToken(std::string& s, const std::string& token, const std::function<
 
 constexpr size_t kMaxCandidates = 255;
 
+// A start position that puts the character entirely outside every screen would leave
+// nobody able to reach it: it goes to the nearest place fully on the screens instead.
+void KeepReachable(int32_t& X, int32_t& Y, int32_t W, int32_t H) {
+  const platform::Rect all = platform::Desktop().VirtualScreenRect();
+  if (all.Width() <= 0 || all.Height() <= 0) return;
+  const bool off = int64_t(X) + W < all.left || int64_t(Y) + H < all.top || X > all.right || Y > all.bottom;
+  if (!off) return;
+  X = std::clamp<int32_t>(X, all.left, std::max(all.left, all.right - W));
+  Y = std::clamp<int32_t>(Y, all.top, std::max(all.top, all.bottom - H));
+}
+
 }  // namespace
 
 void TCustomKPFPlayer::PlayFrameSounds(TTuvoFrame* Frame) {
@@ -149,6 +160,7 @@ void TCustomKPFPlayer::PlayEvent(uint16_t Group, int32_t SubType, int32_t Index)
   SystemValues().CurrentTop = PosY;
   int32_t x = PosX, y = PosY;
   EvalStartPosition(animation, x, y);
+  KeepReachable(x, y, uint16_t(animation.Width), uint16_t(animation.Height));
   StartAnimation();
   SystemValues().AnimationIndex = CurrentIndex;
   SystemValues().AnimationName = animation.Name;

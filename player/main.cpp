@@ -106,9 +106,18 @@ int RunHost() {
   return code;
 }
 
+// A Wayland client cannot place its own windows: characters run on X (through
+// XWayland on a Wayland desktop) unless the platform was chosen explicitly.
+void PreferX11() {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  PreferX11();
   QApplication app(argc, argv);
   // Every window of the character shows the program's own (possibly patched) icon.
   QApplication::setWindowIcon(AppIcon());

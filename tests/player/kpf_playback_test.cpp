@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "model/fake_desktop.h"
 #include "model/variables.h"
 #include "player_test_support.h"
 
@@ -179,6 +180,33 @@ TEST_F(PlaybackTest, StartPositionFromTheExpressions) {
   a.StartX = "this is not a number";
   e->PlayEvent(0, 0, 0);
   EXPECT_EQ(e->PosX, 110) << "a bad expression keeps the place";
+}
+
+TEST_F(PlaybackTest, AStartOutsideEveryScreenComesBackToTheNearestEdge) {
+  test::FakeDesktop desktop;
+  desktop.screen = {0, 0, 800, 600};
+  TTuvoEvent& a = Add("lost", 0, 1, 0);
+  a.Width = 100;
+  a.Height = 50;
+  struct Case {
+    const char *x, *y;
+    int32_t wantX, wantY;
+  };
+  const Case cases[] = {
+      {"-5000", "100", 0, 100},    // far left
+      {"900", "-300", 700, 0},     // right and above
+      {"300", "99999", 300, 550},  // below
+      {"-100", "100", -100, 100},  // just touching the left edge: walks in from there
+      {"-60", "580", -60, 580},    // partly on the screen: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.x) + "," + c.y);
+    a.StartX = c.x;
+    a.StartY = c.y;
+    e->PlayEvent(0, 0, 0);
+    EXPECT_EQ(e->PosX, c.wantX);
+    EXPECT_EQ(e->PosY, c.wantY);
+  }
 }
 
 TEST_F(PlaybackTest, MovementMovesThePaintedFrame) {
