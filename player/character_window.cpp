@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/desktop_x11.h"
+#include "player/application.h"
 #include "player/host_form.h"
 #include "player/menu_view.h"
 #include "util/rv_bitmap.h"
@@ -15,6 +16,7 @@
 namespace tuvo {
 
 int TFormKPFPlayer::ForceComposited = -1;
+std::function<bool(TKPF&, int32_t, QCursor&)> TFormKPFPlayer::CustomCursor;
 
 const std::array<uint8_t, 65536>& PremultiplyTable() {
   static const auto table = [] {
@@ -78,7 +80,7 @@ std::vector<platform::Rect> InputRects(TRVBitmap& picture) {
 class TCharacterWidget : public QWidget {
  public:
   TCharacterWidget(TFormKPFPlayer& engine, bool translucent) : engine_(engine) {
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     // A translucent window only looks right with a compositor; without one frames are
     // cut by the window shape instead.
     if (translucent) setAttribute(Qt::WA_TranslucentBackground);
@@ -269,7 +271,14 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   Window_->update();
 }
 
-void TFormKPFPlayer::SetCharacterCursor(int32_t) {}
+void TFormKPFPlayer::SetCharacterCursor(int32_t Item) {
+  if (!Window_) return;
+  QCursor cursor;
+  if (Item > 0 && CustomCursor && CustomCursor(*this, Item, cursor))
+    Window_->setCursor(cursor);
+  else
+    Window_->unsetCursor();
+}
 
 void TFormKPFPlayer::CreateRunTimeObjects() {
   TCustomKPFPlayer::CreateRunTimeObjects();
@@ -343,10 +352,21 @@ TFormStyle TFormKPFPlayer::GetFormStyle() { return Style_; }
 
 void TFormKPFPlayer::SetCharacterVisible(bool Visible) {
   if (!Window_) return;
-  if (Visible)
+  if (Visible) {
+    // A tool window has no task-bar entry; the flag only changes while the window is
+    // hidden, since changing it re-creates the native window.
+    const bool tool = HidesTaskbarEntry();
+    const Qt::WindowFlags flags = Window_->windowFlags();
+    if (!Window_->isVisible() && (flags.testFlag(Qt::Tool)) != tool)
+      Window_->setWindowFlags((flags & ~Qt::WindowType_Mask) | (tool ? Qt::Tool : Qt::Window));
     Window_->show();
+  }
   else
     Window_->hide();
+}
+
+bool TFormKPFPlayer::HidesTaskbarEntry() {
+  return OptionEnabled(poHideTaskbarButton) || player::ApplicationTitle().rfind("ZEMI_GAGAH", 0) == 0;
 }
 
 void TFormKPFPlayer::BeginUpdate() { ++UpdateDepth; }

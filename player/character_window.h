@@ -5,10 +5,12 @@
 // frame's opaque runs.
 #pragma once
 
+#include <QCursor>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,10 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   bool Composited() const { return Composited_; }
   // Tests and the benchmark decide it themselves.
   static int ForceComposited;  // -1 ask the X server, 0 no, 1 yes
+  // The cursor of a custom-cursor item (1-based) of the project; false when it has none.
+  static std::function<bool(TKPF& Project, int32_t Item, QCursor& Cursor)> CustomCursor;
+  // Whether the window keeps out of the task bar (decided each time it is shown).
+  bool HidesTaskbarEntry();
 
   // ---- state, as the window shows it ----
   bool PerPixelMode = false;

@@ -217,8 +217,8 @@ void BuildDemo(TKPFEditor& kpf) {
   playlist->Entries = {"Walk Right", "Idle", "Walk Left", "Idle"};
   kpf.Playlists.push_back(std::move(playlist));
 
-  // Stay on top, dragging on, tray icon off.
-  const uint8_t options[] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  // Stay on top, dragging on, tray icon off, no task-bar entry.
+  const uint8_t options[] = {1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
   kpf.Options.Clear();
   kpf.Options.WriteBuffer(options, sizeof options);
   kpf.CurrentIndex = 1;

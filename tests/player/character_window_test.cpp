@@ -194,5 +194,43 @@ TEST_F(WindowTest, MissingPictureAndEmptyFramesKeepRunning) {
   EXPECT_GE(W().width(), 1);
 }
 
+TEST_F(WindowTest, TaskbarEntryOnlyWithoutTheOption) {
+  Make(0);
+  e->SetCharacterVisible(true);
+  EXPECT_EQ(W().windowType(), Qt::Window);
+  EXPECT_TRUE(W().windowFlags().testFlag(Qt::FramelessWindowHint));
+  e->SetCharacterVisible(false);
+  const uint8_t options[] = {0, 0, 0, 0, 1};
+  e->Options.Clear();
+  e->Options.WriteBuffer(options, sizeof options);
+  e->SetFormStyle(TFormStyle::fsStayOnTop);
+  e->SetCharacterVisible(true);
+  EXPECT_EQ(W().windowType(), Qt::Tool);
+  EXPECT_TRUE(W().windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(W().windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the style survives";
+  EXPECT_TRUE(W().isVisible());
+}
+
+TEST_F(WindowTest, CharacterCursorFromTheCustomCursors) {
+  Make(0);
+  std::vector<int32_t> asked;
+  TFormKPFPlayer::CustomCursor = [&](TKPF&, int32_t item, QCursor& c) {
+    asked.push_back(item);
+    if (item != 2) return false;
+    c = QCursor(Qt::PointingHandCursor);
+    return true;
+  };
+  e->SetCharacterCursor(2);
+  EXPECT_TRUE(W().testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(W().cursor().shape(), Qt::PointingHandCursor);
+  e->SetCharacterCursor(5);  // an item without a cursor: the default one
+  EXPECT_EQ(W().cursor().shape(), Qt::ArrowCursor);
+  e->SetCharacterCursor(2);
+  e->SetCharacterCursor(0);
+  EXPECT_EQ(W().cursor().shape(), Qt::ArrowCursor);
+  TFormKPFPlayer::CustomCursor = nullptr;
+  EXPECT_EQ(asked, (std::vector<int32_t>{2, 5, 2}));
+}
+
 }  // namespace
 }  // namespace tuvo
