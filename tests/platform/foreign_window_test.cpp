@@ -90,7 +90,7 @@ TEST(ForeignWindow, WithoutADisplayNothingIsDrawn) {
 TEST(ForeignWindow, DrawsIntoRealWindowsOnAVirtualScreen) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "timeout 60 xvfb-run -a -s '-screen 0 320x240x24' '" + self +
+  const std::string command = "timeout 60 xvfb-run -a -s '-screen 0 320x240x24 -noreset' '" + self +
                               "' --gtest_also_run_disabled_tests --gtest_filter='ForeignWindow.DISABLED_*'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));

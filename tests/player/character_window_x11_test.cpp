@@ -201,7 +201,7 @@ void RunUnderXvfb(const char* filter) {
   env.insert("QT_QPA_PLATFORM", "xcb");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(xvfb, {"-a", "-s", "-screen 0 320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(),
+  p.start(xvfb, {"-a", "-s", "-screen 0 320x240x24 -noreset", QFileInfo("/proc/self/exe").symLinkTarget(),
                  "--gtest_also_run_disabled_tests", QString("--gtest_filter=") + filter});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
