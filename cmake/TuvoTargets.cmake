@@ -1,6 +1,11 @@
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(tuvo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  # GCC 12 reports false overlaps in std::string concatenation at -O2 and above
+  # (GCC bug 105329); they stay warnings so that optimised builds still build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
   # moc's Ninja depfile knows only the headers it already ran on, so a new Q_OBJECT
   # header would be missed in an existing build folder: every configure (a new
   # file triggers one) makes moc look at all headers again.
