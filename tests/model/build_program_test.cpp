@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <cstring>
@@ -46,7 +47,6 @@ bool ReadIconFromProcess(pid_t pid, const std::string& program, std::array<uint3
   std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
   if (!maps || !mem) return false;
   const std::string real = fs::canonical(program).string();
-  const auto marker = IconMarker();
   std::string line;
   bool found = false;
   while (std::getline(maps, line)) {
@@ -61,9 +61,10 @@ bool ReadIconFromProcess(pid_t pid, const std::string& program, std::array<uint3
     mem.clear();
     mem.seekg(static_cast<std::streamoff>(begin));
     if (!mem.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) continue;
-    auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
-    if (at == bytes.end() || bytes.end() - at < static_cast<long>(kIconResourceSize)) continue;
-    pixels = DecodeIconImage(&*at + kIconImageOffset);
+    // The last marker of the range, as the build finds it in the file.
+    const int64_t at = FindLastIconMarker(bytes.data(), bytes.size(), bytes.size());
+    if (at < 0 || bytes.size() - static_cast<size_t>(at) < kIconResourceSize) continue;
+    pixels = DecodeIconImage(bytes.data() + at + kIconImageOffset);
     found = true;
   }
   return found;
@@ -117,37 +118,6 @@ TEST_F(BuildProgramTest, EveryFeatureByteGetsAStubOfTheLibraryThatCoversIt) {
   }
 }
 
-TEST_F(BuildProgramTest, PatchedIconIsInTheFileAndInTheRunningProgram) {
-  TIconPicture icon;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) icon.At(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 8) << 16 | (y * 8) << 8 | 0x40);
-  icon.At(0, 0) = 0xFF00FF00;
-  icon.Transparent = true;
-  icon.TransparentColor = 0x00FF00;
-  auto expected = icon.Pixels;
-  expected[0] = 0;
-
-  TMemoryStream payload;
-  Payload("Icon test", payload);
-  settings_->Features = 0;
-  const fs::path program = dir_ / "iconic";
-  ASSERT_TRUE(settings_->BuildExecutable(payload, program.string(), icon));
-  const auto bytes = ReadFile(program);
-  const int64_t at = FindLastIconMarker(bytes.data(), bytes.size(), static_cast<size_t>(Int32At(bytes, bytes.size() - 8)));
-  ASSERT_GE(at, 0);
-  EXPECT_EQ(DecodeIconImage(bytes.data() + at + kIconImageOffset), expected);
-
-  QProcess process;
-  process.start(QString::fromStdString(program.string()), {});
-  ASSERT_TRUE(process.waitForStarted(10000));
-  std::array<uint32_t, 1024> running{};
-  const bool read = ReadIconFromProcess(static_cast<pid_t>(process.processId()), program.string(), running);
-  process.kill();
-  process.waitForFinished(10000);
-  if (!read) GTEST_SKIP() << "the program ended before its memory could be read";
-  EXPECT_EQ(running, expected);
-}
-
 // A tiny character: one animation of one 4 x 4 picture frame.
 void MakeTinyProject(TKPFEditor& p, const std::string& folder) {
   p.Plugins = std::make_shared<TKPFPlugins>(folder);
@@ -168,6 +138,49 @@ void MakeTinyProject(TKPFEditor& p, const std::string& folder) {
   a->Frames.push_back(std::move(f));
   p.Animations.push_back(std::move(a));
   p.NextAnimationId = 2;
+}
+
+TEST_F(BuildProgramTest, PatchedIconIsInTheFileAndInTheRunningProgram) {
+  TIconPicture icon;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) icon.At(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 8) << 16 | (y * 8) << 8 | 0x40);
+  icon.At(0, 0) = 0xFF00FF00;
+  icon.Transparent = true;
+  icon.TransparentColor = 0x00FF00;
+  auto expected = icon.Pixels;
+  expected[0] = 0;
+
+  // A character that keeps playing, so the program runs until it is stopped.
+  TKPFEditor project;
+  MakeTinyProject(project, TUVO_STUB_LIBRARY_DIR);
+  TMemoryStream payload;
+  ASSERT_TRUE(project.WriteBuildPayload("", "Icon test " + std::to_string(::getpid()), payload, 255, 0));
+  const fs::path program = dir_ / "iconic";
+  ASSERT_TRUE(project.Plugins->BuildExecutable(payload, program.string(), icon));
+  const auto bytes = ReadFile(program);
+  const int64_t at = FindLastIconMarker(bytes.data(), bytes.size(), static_cast<size_t>(Int32At(bytes, bytes.size() - 8)));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(DecodeIconImage(bytes.data() + at + kIconImageOffset), expected);
+
+  // The running program draws its window, tray and About icon from the bytes it
+  // has mapped from its file: read them once the character is up.
+  const std::string title = "Icon test " + std::to_string(::getpid());
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(QString::fromStdString(program.string()), {});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  bool up = false;
+  for (QDeadlineTimer deadline(30000); !up && !deadline.hasExpired();) {
+    up = platform::FindWindowByTitle(title);
+    if (!up && process.waitForFinished(50)) break;
+  }
+  std::array<uint32_t, 1024> running{};
+  const bool read = up && ReadIconFromProcess(static_cast<pid_t>(process.processId()), program.string(), running);
+  process.kill();
+  process.waitForFinished(10000);
+  ASSERT_TRUE(up) << "the built program did not start its character";
+  ASSERT_TRUE(read) << "no icon in the running program's memory";
+  EXPECT_EQ(running, expected);
 }
 
 TEST_F(BuildProgramTest, ProjectPayloadReadsBackAsTheProjectWithItsTexts) {

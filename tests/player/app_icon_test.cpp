@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "player/features.h"
@@ -27,12 +27,22 @@ TEST(AppIconTest, DefaultIconIsRoundOnATransparentBackground) {
 }
 
 TEST(AppIconTest, PlayerProgramCarriesTheIconBehindItsLastMarker) {
-  std::ifstream in(TUVO_PLAYER_BIN, std::ios::binary);
-  const std::vector<uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  // Read in one piece and searched with the C library: the program of a sanitizer
+  // build is tens of megabytes.
+  std::ifstream in(TUVO_PLAYER_BIN, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> program(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(program.data()), static_cast<std::streamsize>(program.size())));
   const auto marker = IconMarker();
-  auto last = std::find_end(program.begin(), program.end(), marker.begin(), marker.end());
-  ASSERT_NE(last, program.end());
-  ASSERT_GE(program.end() - last, static_cast<long>(kIconResourceSize));
+  const uint8_t* last = nullptr;
+  for (const uint8_t* p = program.data(); const size_t left = program.size() - static_cast<size_t>(p - program.data());) {
+    const void* hit = ::memmem(p, left, marker.data(), marker.size());
+    if (!hit) break;
+    last = static_cast<const uint8_t*>(hit);
+    p = last + 1;
+  }
+  ASSERT_NE(last, nullptr);
+  ASSERT_GE(program.data() + program.size() - last, static_cast<long>(kIconResourceSize));
   EXPECT_TRUE(std::equal(kAppIconResource.begin(), kAppIconResource.end(), last));
 }
 
