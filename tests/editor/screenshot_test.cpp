@@ -17,7 +17,7 @@ namespace {
 
 const char* const kShot = TUVO_BINARY_DIR "/artifacts/editor-main-window.png";
 
-// Runs inside xvfb-run, started by the test below.
+// Runs on a virtual screen, started by the test below.
 TEST(EditorScreenshot, DISABLED_SaveMainWindow) {
   test::App();
   TfmTuvo window({});
@@ -31,15 +31,14 @@ TEST(EditorScreenshot, DISABLED_SaveMainWindow) {
 }
 
 TEST(EditorScreenshot, SavedUnderAVirtualScreen) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
   QFile::remove(kShot);
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(xvfb, {"-a", "-s", "-screen 0 1280x800x24", QFileInfo("/proc/self/exe").symLinkTarget(),
+  p.start(TUVO_SOURCE_DIR "/tests/with-xvfb", {"1280x800x24", QFileInfo("/proc/self/exe").symLinkTarget(),
                  "--gtest_also_run_disabled_tests", "--gtest_filter=EditorScreenshot.DISABLED_SaveMainWindow"});
   ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 0);

@@ -52,7 +52,7 @@ QImage Square(uint32_t argb) {
   return icon;
 }
 
-// Run inside xvfb-run by the test below.
+// Run on a virtual screen by the test below.
 TEST(ForeignWindow, DISABLED_DrawsCentredIntoAViewableWindow) {
   TestWindow pane(101, 61, true);
   ASSERT_NE(pane.id, 0u);
@@ -88,9 +88,9 @@ TEST(ForeignWindow, WithoutADisplayNothingIsDrawn) {
 }
 
 TEST(ForeignWindow, DrawsIntoRealWindowsOnAVirtualScreen) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "timeout 60 xvfb-run -a -s '-screen 0 320x240x24 -noreset' '" + self +
+  const std::string command = "timeout 60 " TUVO_SOURCE_DIR "/tests/with-xvfb 320x240x24 '" + self +
                               "' --gtest_also_run_disabled_tests --gtest_filter='ForeignWindow.DISABLED_*'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));

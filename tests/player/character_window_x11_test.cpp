@@ -1,6 +1,6 @@
 // The real character window on a virtual X screen: what the screen shows where the
 // frame is painted, with and without a compositing manager. The outer tests start
-// xvfb-run on this program; the inner ones (disabled in a normal run) do the work.
+// a virtual X screen (tests/with-xvfb) on this program; the inner ones (disabled in a normal run) do the work.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -194,14 +194,13 @@ TEST_F(CharacterOnX, DISABLED_PerPixelPathWithACompositor) {
 }
 
 void RunUnderXvfb(const char* filter) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(xvfb, {"-a", "-s", "-screen 0 320x240x24 -noreset", QFileInfo("/proc/self/exe").symLinkTarget(),
+  p.start(TUVO_SOURCE_DIR "/tests/with-xvfb", {"320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(),
                  "--gtest_also_run_disabled_tests", QString("--gtest_filter=") + filter});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
