@@ -92,9 +92,10 @@ int RunHost() {
       dispatch(static_cast<int32_t>(msg), static_cast<int32_t>(w), static_cast<int32_t>(l));
     });
   };
+  // Signals first: whoever finds the window listening may already send SIGTERM.
+  InstallCloseSignals(&host);
   hooks.TitleChanged = listen;
   listen(player::ApplicationTitle());
-  InstallCloseSignals(&host);
 
   QTimer::singleShot(0, &host, [&host] {
     host.FormCreate();
