@@ -1,6 +1,7 @@
 // The real character window on a virtual X screen: what the screen shows where the
 // frame is painted, with and without a compositing manager. The outer tests start
-// a virtual X screen (tests/with-xvfb) on this program; the inner ones (disabled in a normal run) do the work.
+// a virtual X screen (tests/with-xvfb) on this program; the inner ones (disabled in a
+// normal run) do the work.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
