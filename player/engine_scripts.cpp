@@ -1,4 +1,7 @@
 // The engine's script operations, carried out by its script runner.
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "player/kpf_player.h"
 #include "player/script_runner.h"
 
@@ -7,8 +10,28 @@ namespace tuvo {
 TScriptRunner& TCustomKPFPlayer::Runner() {
   if (!Runner_) {
     Runner_ = std::make_shared<TScriptRunner>(*this);
-    Runner_->Closing = &Closing;
-    Runner_->OnFireTrigger = [this](int32_t trigger) { FireTrigger(trigger); };
+    TScriptRunner& r = *Runner_;
+    r.Closing = &Closing;
+    r.IsPreview = IsPreview;
+    r.ProjectFolder = ProjectFolder;
+    r.OnFireTrigger = [this](int32_t trigger) { FireTrigger(trigger); };
+    // Who started a script is the engine's, whoever ran it (a timer, a nested call).
+    r.OnCallerChanged = [this, &r] {
+      ScriptSender = r.ScriptSender;
+      ScriptFormName = r.ScriptFormName;
+      ScriptObjectName = r.ScriptObjectName;
+    };
+    r.ProcessEvents = [] {
+      if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    StartPositionEvaluator = [this](TTuvoEvent& Animation, int32_t& X, int32_t& Y) {
+      try {
+        Runner().EvalStartPosition(Animation, X, Y);
+        return true;
+      } catch (...) {
+        return false;  // the built-in reading keeps the place
+      }
+    };
   }
   return *Runner_;
 }
@@ -18,9 +41,6 @@ void TCustomKPFPlayer::RunScriptById(int32_t Id) {
   r.IsPreview = IsPreview;
   r.ProjectFolder = ProjectFolder;
   r.RunScriptById(Id, ScriptSender);
-  ScriptSender = r.ScriptSender;
-  ScriptFormName = r.ScriptFormName;
-  ScriptObjectName = r.ScriptObjectName;
 }
 
 int TCustomKPFPlayer::EnabledScriptTimerCount() const { return Runner_ ? Runner_->EnabledScriptTimerCount() : 0; }

@@ -86,6 +86,7 @@ void TCustomKPFPlayer::Initialize() {
   WindowRegion.clear();
   PendingRegion.clear();
   UpdateDepth = 0;
+  Runner();  // start positions come from the script evaluator from the first animation on
 }
 
 void TCustomKPFPlayer::CreateRunTimeObjects() {

@@ -9,6 +9,7 @@
 #include "model/project_container.h"
 #include "model/script_tokens.h"
 #include "player/kpf_player.h"
+#include "player/script_runner.h"
 #include "util/colors.h"
 #include "util/compression.h"
 #include "util/report.h"
@@ -309,7 +310,7 @@ void ResolveKeyColour(TTuvoFrame& frame, TRVBitmap& picture) {
 }  // namespace
 
 TUnpackLine& PlayerUnpackLine() {
-  static TUnpackLine unpack = [](TKPF& project, TKPFExeAction& line) { UnpackActionParams(project, line); };
+  static TUnpackLine unpack = [](TKPF& project, TKPFExeAction& line) { DecodeActionLine(project, line); };
   return unpack;
 }
 

@@ -13,8 +13,8 @@
 
 namespace tuvo {
 
-// Decodes one script line's parameters for the player; the project's own decoding
-// until the script runner installs its own.
+// Decodes one script line's parameters for the player (the script runner's decoding
+// unless replaced).
 using TUnpackLine = std::function<void(TKPF& project, TKPFExeAction& line)>;
 TUnpackLine& PlayerUnpackLine();
 

@@ -3,13 +3,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include "model/script_tokens.h"
+#include "platform/desktop.h"
 #include "model/variables.h"
 #include "util/file_helpers.h"
 #include "util/settings.h"
@@ -35,7 +38,7 @@ class QtScriptTimer : public IScriptTimer {
   int32_t Interval() const override { return timer_->interval(); }
   void SetEnabled(bool enabled) override {
     if (enabled) {
-      timer_->start();
+      if (!timer_->isActive()) timer_->start();
     } else {
       timer_->stop();
     }
@@ -181,17 +184,19 @@ TScriptRunner::TScriptRunner(TKPF& project) : Project(project), TimerFactory(Mak
 
 TScriptRunner::~TScriptRunner() { FreeScriptTimers(); }
 
-void TScriptRunner::DecodeLine(TKPFExeAction& line) {
-  UnpackActionParams(Project, line);
+void DecodeActionLine(const TKPF& project, TKPFExeAction& line) {
+  UnpackActionParams(project, line);
   // The player reads variable tokens as positions in the variable list.
   for (size_t i = 0; i < line.Kinds.size(); ++i) {
     const int32_t k = line.Kinds[i];
     if (k == pkStringVariable || k == pkIntegerVariable || k == pkVariable) {
-      line.Ints[i] = Project.VariableIndexById(line.Ints[i]);
+      line.Ints[i] = project.VariableIndexById(line.Ints[i]);
     }
   }
   line.ForStarted = 0;
 }
+
+void TScriptRunner::DecodeLine(TKPFExeAction& line) { DecodeActionLine(Project, line); }
 
 void TScriptRunner::DecodeScripts() {
   for (const auto& script : Project.Scripts) {
@@ -220,6 +225,14 @@ TTuvoVariable& TScriptRunner::Var(const TKPFExeAction& line, int i) const {
 // Runs
 
 namespace {
+
+// Lines between looks at the clock in a long run.
+constexpr uint32_t kLinesPerCheck = 4096;
+
+int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 int32_t IdOf(const TTuvoScript& s, int32_t line) { return s.Lines[static_cast<size_t>(line)]->ActionId; }
 
@@ -289,6 +302,7 @@ void TScriptRunner::RunScript(TTuvoScript* script) {
     SystemValues().LastErrorText = kScriptDepthText;
     return;
   }
+  if (depth_ == 0) sliceStart_ = SteadyMilliseconds();
   ++depth_;
   struct DepthGuard {
     int& depth;
@@ -302,6 +316,11 @@ void TScriptRunner::RunScript(TTuvoScript* script) {
   auto closing = [this] { return Closing && *Closing; };
 
   while (line < script->Count() && !closing()) {
+    if (++linesSinceCheck_ >= kLinesPerCheck) {
+      linesSinceCheck_ = 0;
+      LetEventsIn();
+      if (closing() || line >= script->Count()) break;
+    }
     if (trueIfs > 0 && IdOf(*script, line) == scElse) {
       int depth = 0;
       ++line;
@@ -351,6 +370,14 @@ void TScriptRunner::RunScript(TTuvoScript* script) {
   for (TKPFExeAction* header : startedFors) header->ForStarted = 0;
 }
 
+void TScriptRunner::LetEventsIn() {
+  if (!ProcessEvents) return;
+  const int64_t now = SteadyMilliseconds();
+  if (now - sliceStart_ < SliceMilliseconds) return;
+  ProcessEvents();
+  sliceStart_ = SteadyMilliseconds();
+}
+
 void TScriptRunner::RunScriptById(int32_t id, void* sender, const std::string& formName,
                                   const std::string& objectName) {
   TTuvoScript* script = Project.ScriptById(id);
@@ -358,7 +385,17 @@ void TScriptRunner::RunScriptById(int32_t id, void* sender, const std::string& f
   ScriptSender = sender;
   ScriptFormName = formName;
   ScriptObjectName = objectName;
+  if (OnCallerChanged) OnCallerChanged();
   RunScript(script);
+}
+
+void TScriptRunner::RunActionScript(int32_t id) { RunScriptById(id, ScriptSender); }
+
+void TScriptRunner::SetLastError(int32_t code) { SystemValues().LastError = code; }
+
+void TScriptRunner::SetLastError(int32_t code, const std::string& text) {
+  SystemValues().LastError = code;
+  SystemValues().LastErrorText = text;
 }
 
 // ---------------------------------------------------------------------------
@@ -408,9 +445,9 @@ int32_t TScriptRunner::ExecuteAction(TTuvoScript& script, TKPFExeAction& line) {
 }
 
 int32_t TScriptRunner::RunFor(TKPFExeAction& line) {
-  TTuvoVariable& var = Var(line, 0);
   const int32_t to = EvalInteger(Str(line, 2));
   const int32_t step = EvalInteger(Str(line, 3));
+  TTuvoVariable& var = Var(line, 0);
   if (line.ForStarted == 0) {
     var.SetValue(TVariant(EvalInteger(Str(line, 1))));
     line.ForStarted = 1;
@@ -509,7 +546,8 @@ void TScriptRunner::ScriptTimerTick(TScriptTimer* timer) {
   timer->Running = false;
   if (timer->RepeatCount > 0) {
     ++timer->Count;
-    timer->Timer->SetEnabled(timer->Count < timer->RepeatCount);
+    // Only ever stops it: a timer its own script stopped stays stopped.
+    if (timer->Count >= timer->RepeatCount) timer->Timer->SetEnabled(false);
   }
 }
 
@@ -574,7 +612,7 @@ std::string TScriptRunner::EvalStringLiteral(const std::string& source) {
     } else if (c == '<') {
       if (p + 1 < n && source[p + 1] == '%') {
         const size_t close = source.find('>', p);
-        if (close != std::string::npos && source[close - 1] == '%' && close - 1 > p + 1) {
+        if (close != std::string::npos && source[close - 1] == '%') {
           result.append(source, p, close - p + 1);
           p = close + 2;
         } else {
@@ -908,6 +946,37 @@ bool TScriptRunner::EvalCondition(const std::string& source) {
   } catch (...) {
     return false;
   }
+}
+
+void TScriptRunner::EvalStartPosition(const TTuvoEvent& animation, int32_t& x, int32_t& y) {
+  std::pair<int32_t, int32_t> screen;
+  if (ScreenSize) {
+    screen = ScreenSize();
+  } else {
+    const platform::Rect r = platform::Desktop().ScreenRect();
+    screen = {r.Width(), r.Height()};
+  }
+  auto random = [](int32_t n) -> int32_t {
+    if (n <= 1) return 0;
+    if (auto& r = SystemVariableHooks().Random) return std::clamp(r(n), 0, n - 1);
+    static std::mt19937 rng{std::random_device{}()};
+    return std::uniform_int_distribution<int32_t>(0, n - 1)(rng);
+  };
+  auto position = [&](const std::string& expression) {
+    std::string text = expression;
+    const std::string upper = UpperCaseAscii(text);
+    if (upper.find("<%RANDOM_SCREEN_WIDTH%>") != std::string::npos) {
+      text = ReplaceTextIgnoringCase(text, "<%RANDOM_SCREEN_WIDTH%>",
+                                     std::to_string(random(screen.first - static_cast<uint16_t>(animation.Width))));
+    }
+    if (upper.find("<%RANDOM_SCREEN_HEIGHT%>") != std::string::npos) {
+      text = ReplaceTextIgnoringCase(text, "<%RANDOM_SCREEN_HEIGHT%>",
+                                     std::to_string(random(screen.second - static_cast<uint16_t>(animation.Height))));
+    }
+    return EvalInteger(text);
+  };
+  x = position(animation.StartX);
+  y = position(animation.StartY);
 }
 
 // ---------------------------------------------------------------------------

@@ -115,6 +115,15 @@ class TScriptRunner {
   THandleTable Handles;
   // Per family; a family without a handler does nothing yet.
   std::array<TActionHandler, 9> FamilyHandlers;
+  // Lets the event loop in (the player processes pending events). A run that has gone
+  // on for SliceMilliseconds without waiting calls it, so that a loop without a wait
+  // leaves the character responsive and a close can reach it.
+  std::function<void()> ProcessEvents;
+  int32_t SliceMilliseconds = 100;
+  // Told whenever a run by id takes a new sender, form and object name.
+  std::function<void()> OnCallerChanged;
+  // The screen's size for start positions; the desktop's unless replaced.
+  std::function<std::pair<int32_t, int32_t>()> ScreenSize;
   // Expressions with integer variables run compiled once with the variables bound;
   // off, every evaluation puts the values into the text and parses it (same results).
   bool BindVariables = true;
@@ -141,6 +150,17 @@ class TScriptRunner {
   std::string SubstituteVariables(const std::string& source);
   int32_t EvalInteger(const std::string& source);
   bool EvalCondition(const std::string& source);
+
+  // The start position of an animation from its start expressions; raises on a
+  // malformed one.
+  void EvalStartPosition(const TTuvoEvent& animation, int32_t& x, int32_t& y);
+
+  // For actions that report to the script: LAST_ERROR (and LAST_ERROR_TEXT).
+  static void SetLastError(int32_t code);
+  static void SetLastError(int32_t code, const std::string& text);
+  // Runs a success, error, progress or click script an action names (-1: none) with
+  // the current sender and no form or object name.
+  void RunActionScript(int32_t id);
 
   std::string ExpandFolderTokens(const std::string& path) const;
   std::string LocateFile(const std::string& name, const std::string& fallback) const;
@@ -175,7 +195,11 @@ class TScriptRunner {
   Prepared& Prepare(const std::string& source, bool condition);
   double RunPrepared(Prepared& p, bool& isBoolean);
 
+  void LetEventsIn();
+
   int depth_ = 0;
+  uint32_t linesSinceCheck_ = 0;
+  int64_t sliceStart_ = 0;  // steady clock, ms: when the event loop last ran
   uint64_t timerGeneration_ = 0;
   std::unique_ptr<TExpressionParser> parser_;
   uint64_t parserGeneration_ = 0;
@@ -184,6 +208,10 @@ class TScriptRunner {
   std::unordered_map<std::string, Prepared> preparedInteger_, preparedCondition_;
   size_t preparedVariableCount_ = 0;
 };
+
+// Decodes a line's parameter tokens for the runner: variable tokens become positions
+// in the project's variable list (-1 when the variable is gone).
+void DecodeActionLine(const TKPF& project, TKPFExeAction& line);
 
 // Replaces every occurrence of token in text, ignoring ASCII letter case.
 std::string ReplaceTextIgnoringCase(const std::string& text, const std::string& token, const std::string& by);

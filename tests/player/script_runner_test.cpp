@@ -12,6 +12,7 @@
 
 #include "model/script_tokens.h"
 #include "player/kpf_player.h"
+#include "player/project_loader.h"
 #include "player_test_support.h"
 #include "model/variables.h"
 #include "util/settings.h"
@@ -180,6 +181,42 @@ TEST(ActionTable, HoldsEveryIdOnceWithItsFamily) {
   EXPECT_STREQ(kActions[scCreateScriptTimer].Signature, "VINN");
   EXPECT_STREQ(kActions[230].Name, "scBrowserRefresh");
   EXPECT_STREQ(kActions[109].Name, "scOldSetPosition");
+}
+
+// Every id belongs to the family whose list names it.
+TEST(ActionTable, FamiliesFollowTheIdLists) {
+  const std::map<TActionFamily, std::vector<int32_t>> lists = {
+      {TActionFamily::Flow, {20, 27, 28, 29, 30, 31, 39, 40, 116, 117, 118, 119, 120, 121, 144, 145}},
+      {TActionFamily::NoEffect, {5, 6, 7, 8, 77, 82, 126, 137, 138, 140, 142, 150, 160, 222}},
+      {TActionFamily::Character, {1,  2,  3,  4,  9,  10, 11, 12, 14,  19,  45,  72,  73,  74,  75,  91,  92, 93,
+                                  94, 95, 96, 97, 98, 99, 101, 109, 112, 113, 159, 177, 213}},
+      {TActionFamily::Variables, {0,  15, 21, 22, 23, 24, 25,  26,  41,  42,  43,  44,  46,  47,  65,  69,  84,
+                                  85, 86, 87, 88, 89, 90, 106, 107, 114, 115, 147, 148, 149, 156, 158, 175, 176, 209, 210}},
+      {TActionFamily::Surface, {49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 66, 67, 68, 70, 71, 81}},
+      {TActionFamily::Xml, {35,  36,  37,  38,  76,  78,  79,  80,  102, 104, 105, 108, 110, 111, 122, 123, 124, 125,
+                            127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 139, 141, 143, 146, 161, 162, 163, 164,
+                            165, 167, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195,
+                            196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 207, 208, 211, 212, 214, 215, 216, 217, 223}},
+      {TActionFamily::Http, {34, 103, 166, 206, 218, 221, 224}},
+      {TActionFamily::Form, {16, 17, 18, 32, 33, 48, 151, 157, 168, 219, 220, 226, 227, 228, 229, 230}},
+      {TActionFamily::Instances, {13, 83, 100, 152, 153, 154, 155, 169, 170, 171, 172, 173, 174, 178, 179, 225}},
+  };
+  std::set<int32_t> seen;
+  for (const auto& [family, ids] : lists) {
+    for (int32_t id : ids) {
+      ASSERT_NE(ActionInfo(id), nullptr) << id;
+      EXPECT_EQ(ActionInfo(id)->Family, family) << ActionInfo(id)->Name;
+      EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kActionCount));
+  // Names the runner and later families look ids up by.
+  const std::pair<int32_t, const char*> names[] = {
+      {0, "scOpenURL"},          {20, "scRunScript"},      {46, "scRunOnStartupOn"}, {116, "scCreateScriptTimer"},
+      {144, "scFor"},            {152, "scSetSavedNumber"}, {155, "scSaveExecutable"}, {161, "scFreeObject"},
+      {201, "scNewStream"},      {222, "scNoEffect222"},   {225, "scAddInstanceFromStream"}, {230, "scBrowserRefresh"},
+  };
+  for (const auto& [id, name] : names) EXPECT_STREQ(ActionInfo(id)->Name, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,6 +388,52 @@ TEST_F(Flow, ClosingStopsEveryRun) {
   EXPECT_EQ(Value("n"), 50);
 }
 
+// A loop without a wait lets the event loop in now and then; a close that arrives
+// there ends the run.
+TEST_F(Flow, AnEndlessLoopWithoutAWaitLetsEventsInAndStopsOnClose) {
+  int processed = 0;
+  runner.SliceMilliseconds = 0;
+  runner.ProcessEvents = [&] {
+    if (++processed == 3) closing = true;
+  };
+  Script(1).While("1 = 1").Inc("n").EndWhile();
+  Run(1);
+  EXPECT_EQ(processed, 3);
+  EXPECT_GT(Value("n"), 0);
+  EXPECT_EQ(runner.Depth(), 0);
+  // A short run does not reach the event loop.
+  closing = false;
+  processed = 0;
+  runner.SliceMilliseconds = 60000;
+  Script(2).Set("m", "5");
+  Run(2);
+  EXPECT_EQ(processed, 0);
+  EXPECT_EQ(Value("m"), 5);
+}
+
+TEST_F(Flow, ActionScriptsAndLastError) {
+  int sender = 0;
+  Script(5).Inc("ran");
+  runner.DecodeScripts();
+  runner.RunScriptById(5, &sender, "FORM", "OBJ");
+  EXPECT_EQ(Value("ran"), 1);
+  runner.RunActionScript(-1);
+  runner.RunActionScript(999);
+  EXPECT_EQ(Value("ran"), 1);
+  EXPECT_EQ(runner.ScriptFormName, "FORM");  // nothing ran: nothing changed
+  runner.RunActionScript(5);
+  EXPECT_EQ(Value("ran"), 2);
+  EXPECT_EQ(runner.ScriptSender, &sender);  // the current sender, no names
+  EXPECT_EQ(runner.ScriptFormName, "");
+  EXPECT_EQ(runner.ScriptObjectName, "");
+  TScriptRunner::SetLastError(404, "Not found");
+  EXPECT_EQ(SystemValues().LastError, 404);
+  EXPECT_EQ(SystemValues().LastErrorText, "Not found");
+  TScriptRunner::SetLastError(0);
+  EXPECT_EQ(SystemValues().LastError, 0);
+  EXPECT_EQ(SystemValues().LastErrorText, "Not found");
+}
+
 // ---------------------------------------------------------------------------
 // Expressions and parameters
 
@@ -449,6 +532,50 @@ TEST_F(Eval, BoundVariablesAgreeWithTextSubstitution) {
   EXPECT_EQ(runner.EvalInteger("3 - <%a%>"), 7);
   EXPECT_EQ(runner.EvalInteger("3 -<%a%>"), textual.EvalInteger("3 -<%a%>"));
   EXPECT_TRUE(runner.EvalCondition("<%a%> < 0"));
+}
+
+TEST_F(Eval, StartPositions) {
+  AddVariable("left").SetValue(TVariant(int32_t{30}));
+  runner.ScreenSize = [] { return std::pair<int32_t, int32_t>{800, 600}; };
+  std::vector<int32_t> asked;
+  SystemVariableHooks().Random = [&](int32_t n) {
+    asked.push_back(n);
+    return n - 1;
+  };
+  auto a = NewTuvoEvent();
+  a->Width = 100;
+  a->Height = 50;
+  int32_t x = 0, y = 0;
+  runner.EvalStartPosition(*a, x, y);  // the defaults of a new animation
+  EXPECT_EQ(asked, (std::vector<int32_t>{700, 550}));
+  EXPECT_EQ(x, 699);
+  EXPECT_EQ(y, 549);
+  a->StartX = "<%LEFT%> + 5";
+  a->StartY = "<%random_screen_height%> - 549";
+  runner.EvalStartPosition(*a, x, y);
+  EXPECT_EQ(x, 35);
+  EXPECT_EQ(y, 0);
+  a->Width = 900;  // wider than the screen: no room, 0
+  a->StartX = "<%RANDOM_SCREEN_WIDTH%>";
+  runner.EvalStartPosition(*a, x, y);
+  EXPECT_EQ(x, 0);
+  a->StartX = "3 *";
+  EXPECT_THROW(runner.EvalStartPosition(*a, x, y), EParserException);
+  SystemVariableHooks().Random = nullptr;
+}
+
+TEST_F(Eval, TheLoadersDecoderGivesVariablePositions) {
+  AddVariable("first");
+  AddVariable("second");
+  auto line = NewExeAction();
+  line->ActionId = scSetNumber;
+  line->Flag = 1;
+  line->Params = Encode({V("second"), E("1"), {pkVariable, 4242, ""}, {pkVariableRef, 1, ""}});
+  PlayerUnpackLine()(project, *line);
+  ASSERT_EQ(line->Kinds.size(), 4u);
+  EXPECT_EQ(line->Ints[0], 1);
+  EXPECT_EQ(line->Ints[2], -1);
+  EXPECT_EQ(line->Strings[3], "first");
 }
 
 TEST_F(Eval, DecodedVariableTokensArePositions) {
@@ -641,6 +768,22 @@ TEST_F(Files, TokensAndTheLookupOrder) {
   fs::remove_all(root);
 }
 
+TEST_F(Files, DocumentsComeBeforeTheTemporaryFolderAndCurrdirFallsBackToTheProgram) {
+  namespace fs = std::filesystem;
+  const std::string leaf = "runner-docs-" + std::to_string(::getpid()) + ".txt";
+  const fs::path docs = GetMyDocumentsFolder();
+  fs::create_directories(docs);
+  std::ofstream(docs / leaf) << "d";
+  std::ofstream(fs::path(GetSystemTempFolder()) / leaf) << "t";
+  runner.ProjectFolder.clear();
+  EXPECT_EQ(runner.LocateFile(leaf, leaf), (docs / leaf).string());
+  fs::remove(docs / leaf);
+  EXPECT_EQ(runner.LocateFile(leaf, leaf), GetSystemTempFolder() + leaf);
+  fs::remove(fs::path(GetSystemTempFolder()) / leaf);
+  // Without a project folder the token stands for the program's folder, separator included.
+  EXPECT_EQ(runner.ExpandFolderTokens("{currdir}x"), GetProgramFolder() + "x");
+}
+
 // ---------------------------------------------------------------------------
 // Every id, with no parameters and with random ones, returns a control code.
 
@@ -714,6 +857,35 @@ TEST(EngineScripts, RunScriptByIdGoesThroughTheRunner) {
   e.RunScriptById(9);
   EXPECT_EQ(e.Variables[0]->AsInteger(), 0);
   e.Closing = false;
+  e.FreeScriptTimers();
+}
+
+// Runs that the runner starts by itself (timers, calls) tell the engine who started
+// them; start positions come from the script evaluator.
+TEST(EngineScripts, CallerNamesAndStartPositionsComeFromTheRunner) {
+  testing::App();
+  testing::RecordingPlayer e;
+  e.AfterConstruction();
+  auto v = std::make_unique<TTuvoVariable>();
+  v->Id = 5;
+  v->Name = "HOME_X";
+  v->Value = TVariant(int32_t{40});
+  e.Variables.push_back(std::move(v));
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = 3;
+  e.Scripts.push_back(std::move(script));
+  int sender = 0;
+  e.Runner().RunScriptById(3, &sender, "FORM", "BUTTON");
+  EXPECT_EQ(e.ScriptSender, &sender);
+  EXPECT_EQ(e.ScriptFormName, "FORM");
+  EXPECT_EQ(e.ScriptObjectName, "BUTTON");
+  auto a = NewTuvoEvent();
+  a->StartX = "<%HOME_X%> * 2";
+  a->StartY = "7/2";
+  int32_t x = 0, y = 0;
+  e.EvalStartPosition(*a, x, y);
+  EXPECT_EQ(x, 80);
+  EXPECT_EQ(y, 0);
   e.FreeScriptTimers();
 }
 
