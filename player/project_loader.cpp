@@ -1,5 +1,6 @@
 #include "player/project_loader.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -322,6 +323,45 @@ void CopyStreamBlock(TStream& source, TStream& dest, int64_t count) {
     dest.WriteBuffer(buffer, n);
     count -= n;
   }
+}
+
+void DrawPicture(TRVBitmap& target, int32_t x, int32_t y, TRVBitmap& source) {
+  TBitmapImage onto, from;
+  target.CopyToBitmap(onto);
+  source.CopyToBitmap(from);
+  if (onto.Image.isNull() || from.Image.isNull()) return;
+  QImage& dst = onto.Image;
+  const QImage src = from.Image.convertToFormat(QImage::Format_ARGB32);
+  // A source without an alpha channel (24 bits) is opaque where it is drawn.
+  const bool srcOpaque = !from.Image.hasAlphaChannel();
+  // The source's own key colour: a transparent picture whose key colour appears nowhere
+  // has nothing see-through.
+  const bool keyed = source.Transparent;
+  const uint32_t keyPixel = source.TransparentColor & 0x00FFFFFFu;
+  if (dst.format() != QImage::Format_ARGB32 && dst.format() != QImage::Format_RGB888)
+    dst = dst.convertToFormat(QImage::Format_ARGB32);
+  const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
+  const int64_t x1 = std::min<int64_t>(dst.width(), int64_t(x) + src.width());
+  const int64_t y1 = std::min<int64_t>(dst.height(), int64_t(y) + src.height());
+  for (int64_t dy = y0; dy < y1; ++dy) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(int(dy - y)));
+    for (int64_t dx = x0; dx < x1; ++dx) {
+      QRgb v = in[dx - x];
+      if (keyed && (v & 0x00FFFFFFu) == keyPixel) continue;
+      if (srcOpaque) v |= 0xFF000000u;
+      if (dst.format() == QImage::Format_ARGB32) {
+        reinterpret_cast<QRgb*>(dst.scanLine(int(dy)))[dx] = v;
+      } else {
+        uint8_t* px = dst.scanLine(int(dy)) + dx * 3;
+        px[0] = uint8_t(qRed(v));
+        px[1] = uint8_t(qGreen(v));
+        px[2] = uint8_t(qBlue(v));
+      }
+    }
+  }
+  const int16_t refs = target.RefCount;
+  target.Assign(onto);
+  target.RefCount = refs;
 }
 
 void PrepareFrameMask(TTuvoEvent& animation, TTuvoFrame& frame, int slot, int frameIndex) {

@@ -9,6 +9,7 @@
 
 #include "model/kpf.h"
 #include "player/memory_file.h"
+#include "util/rv_bitmap.h"
 #include "util/stream.h"
 
 namespace tuvo {
@@ -31,6 +32,11 @@ void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemory
 void PrepareFrameMask(TTuvoEvent& animation, TTuvoFrame& frame, int slot, int frameIndex);
 // A frame that came with its mask: only the key colour and the first opaque pixel.
 void BuildFrameMask(TTuvoEvent& animation, TTuvoFrame& frame, int slot);
+// Draws source onto target with source's top-left corner at (x, y), as a drawing action
+// does: target keeps its size, pixels outside it are cut off, source's key colour stays
+// see-through when source is transparent. A target with a key colour in use is flattened
+// to opaque pixels and keeps that key colour.
+void DrawPicture(TRVBitmap& target, int32_t x, int32_t y, TRVBitmap& source);
 // Copies count bytes in blocks of at most 65535 bytes.
 void CopyStreamBlock(TStream& source, TStream& dest, int64_t count);
 

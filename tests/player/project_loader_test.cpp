@@ -324,3 +324,75 @@ TEST(EngineLoadTest, LoadFromExecutableExtractsIntoTheUsersOwnFolder) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+std::shared_ptr<TRVBitmap> Pic(int w, int h, std::vector<uint32_t> px) {
+  auto p = std::make_shared<TRVBitmap>();
+  p->Width = uint16_t(w);
+  p->Height = uint16_t(h);
+  p->SetPixels(std::move(px));
+  return p;
+}
+
+std::vector<uint32_t> PixelsOf(TRVBitmap& p) {
+  const uint32_t* px = p.Pixels();
+  return std::vector<uint32_t>(px, px + size_t(p.Width) * p.Height);
+}
+
+constexpr uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, W = 0xFFFFFFFFu, Half = 0x80FF0000u;
+
+TEST(DrawPictureTest, SourceKeyStaysSeeThroughAndEdgesAreCut) {
+  struct Case {
+    int32_t x, y;
+    bool keyed;
+    std::vector<uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, true, {R, R, G, Half, G, R}},
+      {1, 0, false, {R, B, G, Half, G, B}},
+      {-1, -1, false, {B, R, R, Half, R, R}},
+      {2, 1, false, {R, R, R, Half, R, B}},
+      {3, 0, false, {R, R, R, Half, R, R}},
+      {INT32_MAX, INT32_MIN, false, {R, R, R, Half, R, R}},
+  };
+  for (const auto& c : cases) {
+    auto target = Pic(3, 2, {R, R, R, Half, R, R});
+    target->RefCount = 4;
+    auto source = Pic(2, 2, {B, G, G, B});
+    source->Transparent = c.keyed;
+    source->TransparentColor = B;
+    DrawPicture(*target, c.x, c.y, *source);
+    EXPECT_EQ(target->Width, 3);
+    EXPECT_EQ(target->Height, 2);
+    EXPECT_EQ(target->RefCount, 4);
+    EXPECT_EQ(PixelsOf(*target), c.expected) << c.x << "," << c.y;
+    EXPECT_EQ(PixelsOf(*source), (std::vector<uint32_t>{B, G, G, B}));
+  }
+}
+
+TEST(DrawPictureTest, AKeyedTargetIsFlattenedAndKeepsItsKey) {
+  auto target = Pic(2, 1, {W, Half});
+  target->Transparent = true;
+  target->TransparentColor = W;
+  auto source = Pic(1, 1, {0x00123456u});  // alpha goes with the flattening
+  DrawPicture(*target, 0, 0, *source);
+  EXPECT_TRUE(target->Transparent);
+  EXPECT_EQ(target->TransparentColor, W);
+  EXPECT_EQ(PixelsOf(*target), (std::vector<uint32_t>{0xFF123456u, 0xFFFF0000u}));
+}
+
+TEST(DrawPictureTest, InPlacePicturesAreDrawnOntoWithoutTouchingTheBlock) {
+  Messages m;
+  auto l = Load(FileOf(fixtures::TinyContent()));
+  TRVBitmap& pic = *l->project.ImagePool[0];
+  const std::vector<uint8_t> block(l->media->Memory(), l->media->Memory() + l->media->Size());
+  auto source = Pic(1, 1, {G});
+  DrawPicture(pic, 0, 0, *source);
+  EXPECT_EQ(PixelsOf(pic), (std::vector<uint32_t>{G}));
+  EXPECT_EQ(std::vector<uint8_t>(l->media->Memory(), l->media->Memory() + l->media->Size()), block);
+}
+
+}  // namespace
+}  // namespace tuvo
