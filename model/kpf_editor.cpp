@@ -28,6 +28,7 @@ void TKPFEditor::Clear() {
   VariablesCache.Clear();
   ScratchStream.Clear();
   KeptSections.clear();
+  CachedPool.clear();
 }
 
 void TKPFEditor::Notify(uint8_t Code, const CommandParam& Param1, const CommandParam& Param2) {

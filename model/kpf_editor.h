@@ -57,6 +57,9 @@ class TKPFEditor : public TKPF {
   // Sections read but not yet understood by the model (dialog forms, cursors): kept as
   // bytes and written back in their place so a save does not drop them.
   std::vector<TRawSection> KeptSections;
+  // The image pool as it was when the animations' caches were written: cached records
+  // hold pool indexes, so once pictures leave the pool or move every cache is stale.
+  std::vector<std::weak_ptr<TRVBitmap>> CachedPool;
 
   void Notify(uint8_t Code, const CommandParam& Param1 = CommandParam(), const CommandParam& Param2 = CommandParam());
   void MarkModified() { SetModified(true); }

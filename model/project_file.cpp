@@ -205,6 +205,14 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
         }
       }
 
+    if (Cached) {
+      bool samePool = CachedPool.size() == ImagePool.size();
+      for (size_t i = 0; samePool && i < ImagePool.size(); ++i) samePool = CachedPool[i].lock() == ImagePool[i];
+      if (!samePool)
+        for (auto& a : Animations) a->Cache.Clear();
+      CachedPool.assign(ImagePool.begin(), ImagePool.end());
+    }
+
     TMemoryStream content;
     TSectionWriter section(content);
     WriteString(kProjectMagic, content);

@@ -471,6 +471,30 @@ TEST(ProjectFileTest, CachedWriterReusesAndFillsTheAnimationCache) {
   EXPECT_NE(Write(p, false, false, false), first);
 }
 
+TEST(ProjectFileTest, CachedRecordsFollowThePoolWhenPicturesLeaveIt) {
+  TKPFEditor p;
+  MakeTiny(p);
+  // An unused picture before the frame's one: the frame's record stores index 1.
+  p.ImagePool.insert(p.ImagePool.begin(), Picture(2, 2, 7));
+  const auto first = Write(p, false, false, true);
+  ASSERT_GT(p.Animations[0]->Cache.Size(), 0);
+  // A full save drops the unused picture; the frame's picture moves to index 0.
+  Write(p, true);
+  ASSERT_EQ(p.ImagePool.size(), 1u);
+  Recorder rec;
+  TKPFEditor q;
+  Load(q, Write(p, false, false, true));
+  EXPECT_TRUE(rec.messages.empty()) << rec.messages.front();
+  ASSERT_EQ(q.Animations.size(), 1u);
+  ASSERT_EQ(q.Animations[0]->Frames.size(), 1u);
+  EXPECT_EQ(q.Animations[0]->Frames[0]->Picture->Pixels()[0], 0xFF336699u);
+  // With the pool as it was, the cache is used again.
+  p.Animations[0]->Name = "changed";
+  TKPFEditor r;
+  Load(r, Write(p, false, false, true));
+  EXPECT_EQ(r.Animations[0]->Name, "a");
+}
+
 TEST(ProjectFileTest, AFramePictureOutsideThePoolIsAddedBack) {
   TKPFEditor p;
   MakeTiny(p);
