@@ -269,6 +269,7 @@ TEST(ProjectLoaderTest, CopyStreamBlockMovesEveryByte) {
 }  // namespace
 }  // namespace tuvo
 
+#include "platform/window_messages.h"
 #include "player/packed_program.h"
 #include "player_test_support.h"
 #include "util/temporary_file.h"
@@ -300,6 +301,31 @@ TEST(EngineLoadTest, AStreamCopyLoadsFromItsStartWithoutShuttingAnythingDown) {
   engine.LoadFromStream(tiny);
   EXPECT_EQ(engine.Animations.size(), 1u);
   EXPECT_EQ(engine.Variables.size(), 1u + kSystemVariableCount);
+}
+
+TEST(EngineLoadTest, LoadingTellsNoOtherPlayerToQuit) {
+  testing::App();
+  std::vector<std::unique_ptr<platform::WindowEndpoint>> others;
+  int messages = 0;
+  for (const char* title : {"ZEMI_GAGAH0", "ZEMI_GAGAH8"}) {
+    others.push_back(std::make_unique<platform::WindowEndpoint>(title));
+    ASSERT_TRUE(others.back()->IsListening()) << title;
+    others.back()->SetHandler([&](uint32_t, int64_t, int64_t) { ++messages; });
+  }
+  {
+    testing::RecordingPlayer engine;
+    TMemoryStream stream(FileOf(fixtures::RichContent()));
+    engine.LoadFromStream(stream);
+    engine.LoadFromStreamCopy(stream);
+    EXPECT_EQ(engine.Animations.size(), 2u);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(messages, 0);
+  }
+  messages = 0;
+  // The endpoints do hear a message that is sent.
+  ASSERT_TRUE(platform::PostWindowMessage("ZEMI_GAGAH0", platform::kWmUser, 130, 0));
+  for (int i = 0; i < 20 && messages == 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(messages, 1);
 }
 
 TEST(EngineLoadTest, LoadFromExecutableExtractsIntoTheUsersOwnFolder) {
