@@ -51,9 +51,19 @@ TTuvoEvent* TKPFEditor::AnimationById(int32_t Id) const {
 void TKPFEditor::SortAnimations() {
   // Exchange sort, as the stored order of equal names depends on it.
   const size_t n = Animations.size();
-  for (size_t i = 0; i + 1 < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-      if (Animations[i]->Name.compare(Animations[j]->Name) > 0) std::swap(Animations[i], Animations[j]);
+  auto greater = [this](size_t i, size_t j) { return Animations[i]->Name.compare(Animations[j]->Name) > 0; };
+  bool sortedHead = true;
+  for (size_t i = 1; sortedHead && i + 1 < n; ++i) sortedHead = !greater(i - 1, i);
+  if (sortedHead) {
+    // Only the last record can be out of place (one was just appended): the exchange
+    // sort then swaps with the last place alone, so one pass gives its exact result.
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (greater(i, n - 1)) std::swap(Animations[i], Animations[n - 1]);
+  } else {
+    for (size_t i = 0; i + 1 < n; ++i)
+      for (size_t j = i + 1; j < n; ++j)
+        if (greater(i, j)) std::swap(Animations[i], Animations[j]);
+  }
   if (Current != nullptr) {
     CurrentIndex = -1;
     for (size_t i = 0; i < n; ++i)

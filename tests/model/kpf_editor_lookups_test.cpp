@@ -134,5 +134,44 @@ TEST(EditorLookups, LoadPluginSettingsReplacesTheTargetSettings) {
   EXPECT_EQ(p.Plugins->EventList[0].Caption, "Walk");
 }
 
+// The order of equal names after a sort is the exchange sort's: every order of appends
+// and every starting order gives exactly the permutation the plain exchange sort gives.
+TEST(EditorLookups, SortingByNameKeepsTheExchangeSortsOrderOfEqualNames) {
+  auto reference = [](std::vector<std::pair<std::string, int32_t>> v) {
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+      for (size_t j = i + 1; j < v.size(); ++j)
+        if (v[i].first.compare(v[j].first) > 0) std::swap(v[i], v[j]);
+    return v;
+  };
+  auto ids = [](const TKPFEditor& p) {
+    std::vector<std::pair<std::string, int32_t>> v;
+    for (const auto& a : p.Animations) v.emplace_back(a->Name, a->Id);
+    return v;
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 200; ++round) {
+    TKPFEditor p;
+    p.BeginUpdate();
+    std::vector<std::pair<std::string, int32_t>> expected;
+    const int n = 1 + int(next() % 12);
+    for (int i = 0; i < n; ++i) {
+      auto a = NewTuvoEvent();
+      a->Id = i;
+      a->Name = std::string(1, char('a' + next() % 3));
+      expected.emplace_back(a->Name, i);
+      expected = reference(expected);
+      p.AddAnimation(std::move(a));
+      ASSERT_EQ(ids(p), expected) << round << " after " << i;
+    }
+    // A rename leaves a head out of order: the whole sort runs.
+    p.Animations[0]->Name = "z";
+    expected = ids(p);
+    p.SortAnimations();
+    EXPECT_EQ(ids(p), reference(expected)) << round;
+    p.EndUpdate();
+  }
+}
+
 }  // namespace
 }  // namespace tuvo
