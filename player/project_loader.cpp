@@ -478,6 +478,7 @@ void TCustomKPFPlayer::LoadFromStream(TStream& Stream) {
   // host and never tells other player processes to quit.
   StopPlayback();
   StopSounds();
+  Runner().ForgetCompiledExpressions();  // they name the old project's variables
   MediaFile.reset();
   if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
   Clear();

@@ -147,6 +147,12 @@ void* THandleTable::Resolve(int32_t handle, THandleKind kind) const {
   return s.object;
 }
 
+void* THandleTable::Require(int32_t handle, THandleKind kind) const {
+  void* object = Resolve(handle, kind);
+  if (!object) throw std::invalid_argument("Invalid handle " + std::to_string(handle));
+  return object;
+}
+
 void THandleTable::Remove(int32_t handle) {
   if (handle <= 0) return;
   const int32_t slot = (handle & 0xFFFF) - 1;
@@ -879,7 +885,27 @@ TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool 
   p.index = index;
   p.parserGeneration = generation;
   p.bindings = std::move(bindings);
+  for (const auto& b : p.bindings) p.variables.push_back(Project.Variables[static_cast<size_t>(b.first)].get());
   return p;
+}
+
+void TScriptRunner::ForgetCompiledExpressions() {
+  preparedInteger_.clear();
+  preparedCondition_.clear();
+  parser_.reset();
+}
+
+TScriptRunner::Prepared& TScriptRunner::PrepareBound(const std::string& source, bool condition) {
+  Prepared* p = &Prepare(source, condition);
+  if (!p->fast) return *p;
+  for (size_t k = 0; k < p->bindings.size(); ++k) {
+    const auto position = static_cast<size_t>(p->bindings[k].first);
+    if (position >= Project.Variables.size() || Project.Variables[position].get() != p->variables[k]) {
+      ForgetCompiledExpressions();
+      return Prepare(source, condition);
+    }
+  }
+  return *p;
 }
 
 double TScriptRunner::RunPrepared(Prepared& p, bool& isBoolean) {
@@ -895,7 +921,7 @@ double TScriptRunner::RunPrepared(Prepared& p, bool& isBoolean) {
 int32_t TScriptRunner::EvalInteger(const std::string& source) {
   if (source.empty()) return 0;
   bool isBoolean = false;
-  Prepared& p = Prepare(source, false);
+  Prepared& p = PrepareBound(source, false);
   if (p.fast) {
     const double v = RunPrepared(p, isBoolean);
     return ResultToInteger(v, isBoolean);
@@ -910,7 +936,7 @@ bool TScriptRunner::EvalCondition(const std::string& source) {
   try {
     if (source.empty()) return false;
     bool isBoolean = false;
-    Prepared& p = Prepare(source, true);
+    Prepared& p = PrepareBound(source, true);
     if (p.fast) {
       const double v = RunPrepared(p, isBoolean);
       return isBoolean && v > 0.9 && v < 1.1;

@@ -76,6 +76,8 @@ class THandleTable {
   int32_t Add(THandleKind kind, void* object);
   // The object, or nullptr when the handle names no live object of that kind.
   void* Resolve(int32_t handle, THandleKind kind) const;
+  // The same for an action: a handle that names nothing fails the line.
+  void* Require(int32_t handle, THandleKind kind) const;
   void Remove(int32_t handle);
   // Forgets every handle of object (it is being freed).
   void RemoveObject(const void* object);
@@ -127,6 +129,8 @@ class TScriptRunner {
   // Expressions with integer variables run compiled once with the variables bound;
   // off, every evaluation puts the values into the text and parses it (same results).
   bool BindVariables = true;
+  // Drops the compiled expressions (the project's variables were replaced).
+  void ForgetCompiledExpressions();
 
   // Decodes every line of every script once (after the variables are known).
   void DecodeScripts();
@@ -191,8 +195,11 @@ class TScriptRunner {
     int32_t index = -1;
     uint64_t parserGeneration = 0;
     std::vector<std::pair<int32_t, double*>> bindings;  // variable position -> its bound value
+    std::vector<const TTuvoVariable*> variables;         // the variable each binding was made for
   };
   Prepared& Prepare(const std::string& source, bool condition);
+  // As Prepare, made again when the variable list changed under a bound form.
+  Prepared& PrepareBound(const std::string& source, bool condition);
   double RunPrepared(Prepared& p, bool& isBoolean);
 
   void LetEventsIn();

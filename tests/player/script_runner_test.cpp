@@ -578,6 +578,27 @@ TEST_F(Eval, TheLoadersDecoderGivesVariablePositions) {
   EXPECT_EQ(line->Strings[3], "first");
 }
 
+// A project whose variable list was replaced is never read through the old list's
+// compiled expressions.
+TEST_F(Eval, ReplacedVariablesAreReadAfresh) {
+  AddVariable("a").SetValue(TVariant(int32_t{5}));
+  AddVariable("b").SetValue(TVariant(int32_t{9}));
+  EXPECT_EQ(runner.EvalInteger("<%b%> + 0"), 9);
+  EXPECT_TRUE(runner.EvalCondition("<%a%> = 5"));
+  std::vector<std::unique_ptr<TTuvoVariable>> other;
+  for (const auto& [name, value] : {std::pair<const char*, int32_t>{"b", 1}, {"a", 2}}) {
+    auto v = std::make_unique<TTuvoVariable>();
+    v->Name = name;
+    v->Value = TVariant(value);
+    other.push_back(std::move(v));
+  }
+  project.Variables.swap(other);  // the old variables stay alive meanwhile
+  EXPECT_EQ(runner.EvalInteger("<%b%> + 0"), 1);
+  EXPECT_TRUE(runner.EvalCondition("<%a%> = 2"));
+  runner.ForgetCompiledExpressions();
+  EXPECT_EQ(runner.EvalInteger("<%a%> * 10"), 20);
+}
+
 TEST_F(Eval, DecodedVariableTokensArePositions) {
   AddVariable("first");
   Script(1).L(scSetNumber, {V("second"), E("3")}).L(scSetNumber, {{pkIntegerVariable, 555, ""}, E("1")});
@@ -743,6 +764,58 @@ TEST(HandleTable, HandlesNeverNameFreedObjects) {
     ASSERT_TRUE(used.insert(h).second);
     table.Remove(h);
   }
+}
+
+TEST(HandleTable, ActionsFailOnAHandleThatNamesNothing) {
+  THandleTable table;
+  int a = 0;
+  const int32_t h = table.Add(THandleKind::XmlElement, &a);
+  EXPECT_EQ(table.Require(h, THandleKind::XmlElement), &a);
+  EXPECT_THROW(table.Require(h, THandleKind::Stream), std::invalid_argument);
+  EXPECT_THROW(table.Require(0, THandleKind::XmlElement), std::invalid_argument);
+  table.Clear();
+  EXPECT_THROW(table.Require(h, THandleKind::XmlElement), std::invalid_argument);
+}
+
+// Scripts written to hurt: they end, and the player stays up.
+class Hostile : public Fixture {};
+
+TEST_F(Hostile, DeeplyNestedBlocksRunAndSkip) {
+  constexpr int kDepth = 20000;
+  Builder b = Script(1);
+  for (int i = 0; i < kDepth; ++i) b.If("1 = 1");
+  b.Set("inside", "1");
+  for (int i = 0; i < kDepth; ++i) b.EndIf();
+  b.While("1 = 2");
+  for (int i = 0; i < kDepth; ++i) b.While("1 = 1");
+  b.Set("never", "1");
+  for (int i = 0; i < kDepth; ++i) b.EndWhile();
+  b.EndWhile().Set("after", "1");
+  Run(1);
+  EXPECT_EQ(Value("inside"), 1);
+  EXPECT_EQ(Value("never"), 0);
+  EXPECT_EQ(Value("after"), 1);
+}
+
+TEST_F(Hostile, DeeplyBracketedExpressions) {
+  const std::string open(50000, '('), close(50000, ')');
+  EXPECT_TRUE(runner.EvalCondition(open + "1 = 1" + close));
+  EXPECT_EQ(runner.EvalInteger(open + "2 + 3" + close), 5);
+  EXPECT_FALSE(runner.EvalCondition(open + "1 = 1"));  // unbalanced: false, no crash
+  EXPECT_THROW(runner.EvalInteger(close + "1"), EParserException);
+}
+
+TEST_F(Hostile, ATimerWhoseScriptStartsItselfIsBounded) {
+  Script(2).Inc("runs").Call(2);
+  Script(1).L(scCreateScriptTimer, {V("t"), Id(2), E("1"), E("0")});
+  Run(1);
+  ASSERT_EQ(timers.size(), 1u);
+  timers[0]->Fire();
+  EXPECT_EQ(Value("runs"), kMaxScriptDepth);
+  EXPECT_EQ(SystemValues().LastError, kErrorScriptDepth);
+  timers[0]->Fire();  // the next tick runs again: its previous run is over
+  EXPECT_EQ(Value("runs"), 2 * kMaxScriptDepth);
+  EXPECT_EQ(runner.Depth(), 0);
 }
 
 class Files : public Fixture {};
