@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -703,6 +706,35 @@ TEST_F(Timers, FreeingTimersInsideATickIsSafe) {
   tick();
   EXPECT_EQ(Value("runs"), 1);
   EXPECT_TRUE(runner.ScriptTimers.empty());
+}
+
+// The player's own timers tick on the event loop and survive being freed in their tick.
+TEST_F(Timers, QtTimersTickOnTheEventLoop) {
+  testing::App();
+  runner.TimerFactory = MakeQtScriptTimer;
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Instances)] = [this](TTuvoScript&, TKPFExeAction& l) {
+    if (l.ActionId == scTerminate) runner.FreeScriptTimers();
+    return ccNext;
+  };
+  Script(2).Inc("ticks");
+  Script(3).Inc("last").L(scTerminate);
+  Script(1).L(scCreateScriptTimer, {V("t"), Id(2), E("1"), E("3")});
+  Run(1);
+  auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  waitFor([&] { return Value("ticks") >= 3; });
+  EXPECT_EQ(Value("ticks"), 3);
+  EXPECT_EQ(runner.EnabledScriptTimerCount(), 0);
+  Script(4).L(scCreateScriptTimer, {V("u"), Id(3), E("1"), E("0")});
+  runner.DecodeScripts();
+  runner.RunScriptById(4, nullptr);
+  waitFor([&] { return Value("last") >= 1; });
+  EXPECT_EQ(Value("last"), 1);
+  EXPECT_TRUE(runner.ScriptTimers.empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(Timers, ReceivedVariableTakesTheValueAndFiresTheTrigger) {
