@@ -5,6 +5,9 @@ function(tuvo_warnings target)
   # (GCC bug 105329); they stay warnings so that optimised builds still build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    # Optimised, it also reports impossible overflows inside vector and string code.
+    target_compile_options(${target} PRIVATE
+      "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds;-Wno-error=stringop-overflow>")
   endif()
   # moc's Ninja depfile knows only the headers it already ran on, so a new Q_OBJECT
   # header would be missed in an existing build folder: every configure (a new
