@@ -23,5 +23,7 @@ void TCustomKPFPlayer::ShowFormModal(TTuvoFormBase*) {}
 // ---- balloon ----
 void TCustomKPFPlayer::CloseBalloon() {}
 
+// ---- shaped windows of dialog forms, drawing surfaces and the balloon ----
+void TCustomKPFPlayer::ReapplyRegions() {}
 
 }  // namespace tuvo

@@ -150,6 +150,9 @@ class TCustomKPFPlayer : public TKPF {
   void ShowAbout();
   void RunOnStartupClick();
   void StayOnTopClick(TPlayerMenuItem* Sender);
+  // Shaped dialog forms, drawing surfaces and the balloon get their shapes again after
+  // the window style changed.
+  void ReapplyRegions();
   void UninstallClick();
   // Balloon and shell.
   void CloseBalloon();

@@ -198,11 +198,16 @@ void TCustomKPFPlayer::RunOnStartupClick() {
   RunOnStartupItem->Checked = tuvo::IsRunOnStartup(player::ProgramPath(), Title);
 }
 
-void TCustomKPFPlayer::StayOnTopClick(TPlayerMenuItem*) {
+void TCustomKPFPlayer::StayOnTopClick(TPlayerMenuItem* Sender) {
   if (!StayOnTopItem) return;
   StayOnTopItem->Checked = !StayOnTopItem->Checked;
   SetFormStyle(StayOnTopItem->Checked ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal);
+  // Changing the style re-creates the window: it shows the frame again.
+  if (Sender)
+    if (TTuvoFrame* frame = CurrentFrame()) ShowFrame(PosX, PosY, frame, Current ? Current->MirrorSlot : 0);
   if (OnStayOnTopChanged) OnStayOnTopChanged(this);
+  ReapplyRegions();
+  SetAlphaLevel(AlphaLevel);
 }
 
 void TCustomKPFPlayer::UninstallClick() {

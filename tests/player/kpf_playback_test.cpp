@@ -23,6 +23,8 @@ class FiredTimer : public IFrameTimer {
 class Painter : public testing::RecordingPlayer {
  public:
   void PaintFrame(int32_t x, int32_t y, TTuvoFrame* f, int32_t) override { painted.push_back({x, y, f}); }
+  void SetAlphaLevel(uint8_t a) override { alphas.push_back(a); }
+  std::vector<uint8_t> alphas;
   struct Paint {
     int32_t x, y;
     TTuvoFrame* frame;
@@ -207,6 +209,27 @@ TEST_F(PlaybackTest, AStartOutsideEveryScreenComesBackToTheNearestEdge) {
     EXPECT_EQ(e->PosX, c.wantX);
     EXPECT_EQ(e->PosY, c.wantY);
   }
+}
+
+TEST_F(PlaybackTest, StayOnTopFromTheMenuShowsTheFrameAgain) {
+  TTuvoEvent& a = Add("still", 0, 2, 0);
+  a.Alpha = 200;
+  e->CreateRunTimeObjects();
+  ASSERT_NE(e->StayOnTopItem, nullptr);
+  e->PlayEvent(0, 0, 0);
+  const size_t painted = e->painted.size();
+  const bool was = e->StayOnTopItem->Checked;
+  e->alphas.clear();
+  e->StayOnTopClick(e->StayOnTopItem);
+  EXPECT_NE(e->StayOnTopItem->Checked, was);
+  EXPECT_EQ(e->style, was ? TFormStyle::fsNormal : TFormStyle::fsStayOnTop);
+  ASSERT_EQ(e->painted.size(), painted + 1);
+  EXPECT_EQ(e->painted.back().frame, e->CurrentFrame());
+  EXPECT_EQ(e->alphas, std::vector<uint8_t>{200}) << "the animation's opacity survives the new window";
+  // From the options at start-up (no menu click) nothing is shown again.
+  e->StayOnTopClick(nullptr);
+  EXPECT_EQ(e->painted.size(), painted + 1);
+  EXPECT_EQ(e->style, was ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal);
 }
 
 TEST_F(PlaybackTest, MovementMovesThePaintedFrame) {
