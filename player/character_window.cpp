@@ -54,29 +54,6 @@ QRegion RegionFromRectData(const std::vector<int32_t>& rectData) {
   return region;
 }
 
-std::vector<platform::Rect> InputRects(TRVBitmap& picture) {
-  std::vector<platform::Rect> out;
-  const int w = picture.Width, h = picture.Height;
-  picture.Pixels();
-  const bool keyed = picture.Transparent;
-  const uint32_t key = picture.TransparentColor;
-  for (int y = 0; y < h; ++y) {
-    int x = 0;
-    while (x < w) {
-      auto takes = [&](int px) {
-        const uint32_t v = picture.ValueAt(size_t(y) * w + px);
-        return (v >> 24) != 0 && !(keyed && v == key);
-      };
-      while (x < w && !takes(x)) ++x;
-      if (x >= w) break;
-      const int start = x;
-      while (x < w && takes(x)) ++x;
-      out.push_back({start, y, x, y + 1});
-    }
-  }
-  return out;
-}
-
 class TCharacterWidget : public QWidget {
  public:
   TCharacterWidget(TFormKPFPlayer& engine, bool translucent) : engine_(engine) {
@@ -199,10 +176,14 @@ void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
   const bool keyed = picture.Transparent;
   const uint32_t key = picture.TransparentColor;
   const uint32_t* px = picture.Pixels();
+  // The clicks are taken where the window shows something: alpha above 0, not the key.
+  std::vector<platform::Rect>& rects = InputScratch_;
+  rects.clear();
   for (int y = 0; y < h; ++y) {
     auto* out = reinterpret_cast<uint32_t*>(FrameBitmap.scanLine(y));
+    const uint32_t* row = px ? px + size_t(y) * w : nullptr;
     for (int x = 0; x < w; ++x) {
-      const uint32_t v = px ? px[size_t(y) * w + x] : picture.ValueAt(size_t(y) * w + x);
+      const uint32_t v = row ? row[x] : picture.ValueAt(size_t(y) * w + x);
       if (keyed && v == key) {
         out[x] = 0;
         continue;
@@ -211,10 +192,16 @@ void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
       out[x] = (a << 24) | uint32_t(pm[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(pm[((v >> 8) & 0xFF) * 256 + a]) << 8 |
                pm[(v & 0xFF) * 256 + a];
     }
+    for (int x = 0; x < w;) {
+      while (x < w && (out[x] >> 24) == 0) ++x;
+      if (x >= w) break;
+      const int start = x;
+      while (x < w && (out[x] >> 24) != 0) ++x;
+      rects.push_back({start, y, x, y + 1});
+    }
   }
-  auto rects = InputRects(picture);
   if (!InputShapeSet_ || rects != InputShape_ || !PerPixelMode) {
-    InputShape_ = std::move(rects);
+    InputShape_.swap(rects);
     InputShapeSet_ = true;
     PerPixelMode = true;
     ApplyInputShape();

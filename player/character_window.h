@@ -30,9 +30,6 @@ const std::array<uint8_t, 65536>& PremultiplyTable();
 // returned in region-data form (left, top, right, bottom per rectangle).
 QRegion RegionFromRuns(const uint8_t* runs, size_t bytes, std::vector<int32_t>* rectData = nullptr);
 QRegion RegionFromRectData(const std::vector<int32_t>& rectData);
-// Rectangles covering the pixels that take clicks in the per-pixel path: alpha above 0
-// and, for a transparent picture, not the key colour.
-std::vector<platform::Rect> InputRects(TRVBitmap& picture);
 
 class TFormKPFPlayer : public TCustomKPFPlayer {
  public:
@@ -99,6 +96,7 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   TFormStyle Style_ = TFormStyle::fsNormal;
   bool Composited_ = false;
   std::vector<platform::Rect> InputShape_;
+  std::vector<platform::Rect> InputScratch_;
   bool InputShapeSet_ = false;
   // Update bracket: what was set inside the current bracket.
   bool PendingPosition_ = false;

@@ -1,0 +1,216 @@
+// Character window speed: painting a 256 x 256 frame per pixel and cut to its shape
+// (target: at most 2 % of a 16.7 ms frame), and the demo character's cost on a virtual
+// X screen over 30 seconds (targets: at most 1 % of one core and 40 MB peak memory).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "player/character_window.h"
+#include "util/rv_bitmap.h"
+
+namespace tuvo {
+namespace {
+
+constexpr int kSide = 256;
+constexpr uint32_t kKey = 0xFFFF00FF;
+constexpr double kFrameBudgetUs = 16700;
+
+// A virtual X screen of the benchmark's own; its display number, or "" without Xvfb.
+std::string StartXvfb(QProcess& server) {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) return {};
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  server.start(xvfb, {"-displayfd", QString::number(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                      "-noreset"});
+  ::close(fds[1]);
+  std::string number;
+  char ch;
+  while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+  ::close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+QProcess* g_paintServer = nullptr;
+
+// The paints run against a real X server: the one in DISPLAY, else an Xvfb of our own,
+// else (no Xvfb) the offscreen platform, which has no window shapes.
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "character_window_bench";
+  static char* argv[] = {name, nullptr};
+  if (!qApp) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+      g_paintServer = new QProcess;
+      const std::string display = StartXvfb(*g_paintServer);
+      if (!display.empty()) qputenv("DISPLAY", display.c_str());
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    new QApplication(argc, argv);
+    std::printf("painting on the %s platform\n", qPrintable(QGuiApplication::platformName()));
+  }
+  return *qApp;
+}
+
+// A round creature on the key colour; soft edges when alpha is asked for. Phase moves
+// the outline so consecutive frames have different shapes.
+std::unique_ptr<TTuvoFrame> MakeFrame(bool alpha, int phase) {
+  std::vector<uint32_t> px(size_t(kSide) * kSide, kKey);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double dx = (x - 128 - phase) / 110.0, dy = (y - 128) / 120.0;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      if (d >= 1) continue;
+      const uint32_t a = alpha && d > 0.92 ? uint32_t((1 - d) / 0.08 * 255) : 255;
+      if (a == 0) continue;
+      px[size_t(y) * kSide + x] = a << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x80;
+    }
+  auto f = NewTuvoFrame();
+  f->Transparent = 1;
+  auto pic = std::make_shared<TRVBitmap>();
+  pic->Width = kSide;
+  pic->Height = kSide;
+  pic->SetPixels(std::move(px));
+  pic->Transparent = true;
+  pic->TransparentColor = kKey;
+  pic->Changed();
+  f->Picture = pic;
+  f->Slots[0].Picture = pic;
+  TRVRect b;
+  TRVPoint first;
+  pic->WriteOpaqueRuns(&f->Slots[0].Mask, b, first, false);
+  return f;
+}
+
+void PaintFrames(benchmark::State& state, bool perPixel) {
+  App();
+  TFormKPFPlayer::ForceComposited = perPixel ? 1 : 0;
+  TFormKPFPlayer engine;
+  engine.AfterConstruction();
+  engine.CreateRunTimeObjects();
+  std::unique_ptr<TTuvoFrame> frames[2] = {MakeFrame(perPixel, 0), MakeFrame(perPixel, 3)};
+  engine.PaintFrame(0, 0, frames[0].get(), 0);
+  engine.SetCharacterVisible(true);
+  QWidget* window = engine.CharacterWindow();
+  int i = 0;
+  for (auto _ : state) {
+    engine.PaintFrame(0, 0, frames[++i & 1].get(), 0);
+    window->repaint();  // the paint the event loop would do
+  }
+  TFormKPFPlayer::ForceComposited = -1;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PaintFramePerPixel(benchmark::State& state) { PaintFrames(state, true); }
+void BM_PaintFrameRegion(benchmark::State& state) { PaintFrames(state, false); }
+BENCHMARK(BM_PaintFramePerPixel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFrameRegion)->Unit(benchmark::kMicrosecond);
+
+// Prints each paint benchmark's microseconds per frame and share of the frame budget.
+class BudgetReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_name.str().find("PaintFrame") == std::string::npos || r.iterations == 0) continue;
+      const double us = r.GetAdjustedRealTime();  // in the run's unit: microseconds
+      std::printf("%s: %.1f us per frame, %.2f %% of a 16.7 ms frame (target <= 2 %%)\n", r.run_name.str().c_str(), us,
+                  us / kFrameBudgetUs * 100);
+    }
+  }
+};
+
+struct ProcessCost {
+  double cpuSeconds = 0;
+  long peakKb = 0;
+};
+
+ProcessCost Cost(qint64 pid) {
+  ProcessCost c;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stoull(field);
+      if (i == 15) stime = std::stoull(field);
+    }
+    c.cpuSeconds = double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) c.peakKb = std::stol(line.substr(6));
+  return c;
+}
+
+// The demo character on its own Xvfb screen for 30 seconds (TUVO_DEMO_SECONDS changes it).
+void RunDemo() {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString player = TUVO_BINARY_DIR "/player/tuvo";
+  const QString demo = TUVO_BINARY_DIR "/bin/demo.kpf";
+  if (xvfb.isEmpty() || !QFile::exists(player) || !QFile::exists(demo)) {
+    std::printf("demo run skipped: needs Xvfb, %s and %s\n", qPrintable(player), qPrintable(demo));
+    return;
+  }
+  int seconds = qEnvironmentVariableIntValue("TUVO_DEMO_SECONDS");
+  if (seconds <= 0) seconds = 30;
+  QProcess server;
+  const std::string display = StartXvfb(server);
+  if (display.empty()) {
+    std::printf("demo run skipped: Xvfb did not start\n");
+    return;
+  }
+  QProcess character;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", QString::fromStdString(display));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  character.setProcessEnvironment(env);
+  character.setProcessChannelMode(QProcess::ForwardedChannels);
+  character.start(player, {demo});
+  if (!character.waitForStarted(5000)) {
+    std::printf("demo run skipped: the player did not start\n");
+    return;
+  }
+  QThread::sleep(static_cast<unsigned long>(seconds));
+  const ProcessCost cost = Cost(character.processId());
+  const bool running = character.state() == QProcess::Running;
+  ::kill(pid_t(character.processId()), SIGTERM);
+  character.waitForFinished(5000);
+  server.terminate();
+  server.waitForFinished(5000);
+  std::printf("demo character, %d s on Xvfb%s: CPU %.2f %% of one core (target <= 1 %%), peak RSS %.1f MB (target <= 40 MB)\n",
+              seconds, running ? "" : " (the player ended early)", cost.cpuSeconds / seconds * 100, cost.peakKb / 1024.0);
+}
+
+}  // namespace
+}  // namespace tuvo
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tuvo::BudgetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  tuvo::RunDemo();
+  if (tuvo::g_paintServer) {
+    tuvo::g_paintServer->terminate();
+    tuvo::g_paintServer->waitForFinished(5000);
+  }
+  return 0;
+}
