@@ -59,6 +59,20 @@ enum TAnimationEventSlot : int {
   aeBeginDrag,
   aeEndDrag,
   aeDoubleClick,
+  // The player's names of the same slots, after what runs them.
+  aeStarted = aeAnimationStart,
+  aeFinished = aeAnimationEnd,
+  aeFrameDrawn = aeDrawFrame,
+  aeMouseDown = aeLeftClick,
+  aePassEnded = aeLoop,
+  aeBelowWorkArea = aeHitTaskBar,
+  aeTopEdge = aeHitTopScreen,
+  aeRightEdge = aeHitRightScreen,
+  aeBottomEdge = aeHitBottomScreen,
+  aeLeftEdge = aeHitLeftScreen,
+  aeMoved = aeMove,
+  aeDragStart = aeBeginDrag,
+  aeDragEnd = aeEndDrag,
 };
 extern const std::array<const char*, kEventScriptCount> kAnimationEventNames;
 

@@ -1,9 +1,11 @@
 #include "player/character_window.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <cstring>
 
@@ -70,6 +72,8 @@ class TCharacterWidget : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (menu) PopupAtCursor(*menu);
     event->accept();
+    // The menu took the release of the button that opened it.
+    if (!(QGuiApplication::mouseButtons() & Qt::RightButton)) SystemValues().MouseButton &= uint8_t(~2u);
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -101,7 +105,11 @@ class TCharacterWidget : public QWidget {
     engine_.CharacterMouseMove(event->buttons() & Qt::LeftButton, event->buttons() & Qt::RightButton, p.x(), p.y());
   }
   void mouseReleaseEvent(QMouseEvent* event) override { engine_.CharacterMouseUp(Button(event->button())); }
-  void mouseDoubleClickEvent(QMouseEvent*) override { engine_.CharacterDblClick(); }
+  // The second press of a double click is a press too, after the double click itself.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) engine_.CharacterDblClick();
+    mousePressEvent(event);
+  }
 
  private:
   TFormKPFPlayer& engine_;
@@ -307,8 +315,10 @@ void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
 }
 
 bool TFormKPFPlayer::OwnsInputTarget(QObject* Target) const {
+  if (!Window_ || !Target) return false;
+  if (Target->isWindowType()) return Target == Window_->windowHandle();
   auto* widget = qobject_cast<QWidget*>(Target);
-  return widget && Window_ && widget->window() == Window_.get();
+  return widget && widget->window() == Window_.get();
 }
 
 void TFormKPFPlayer::SetAlphaLevel(uint8_t Alpha) {

@@ -64,26 +64,24 @@ class InputHook final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // An ignored event travels up to the parents; it is one message all the same.
-    if (event == last_ && event->type() == lastType_) return false;
+    // Every input event of the desktop reaches its top-level window first and is then
+    // handed on (the same object, or a copy) to widgets and their parents; taking it
+    // at the window alone counts each key press or mouse move once. Events of two
+    // presses may share an address, so the address tells nothing.
+    if (!watched->isWindowType()) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
-        Remember(event);
         engine_.ApplicationMessage(WM_KEYDOWN, VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key()), 0, watched);
         break;
       case QEvent::KeyRelease:
-        Remember(event);
         engine_.ApplicationMessage(WM_KEYUP, VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key()), 0, watched);
         break;
       case QEvent::MouseMove:
-        Remember(event);
         engine_.ApplicationMessage(WM_MOUSEMOVE, 0, 0, watched);
         break;
       case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-          Remember(event);
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
           engine_.ApplicationMessage(WM_MBUTTONDOWN, 0, 0, watched);
-        }
         break;
       default:
         break;
@@ -92,13 +90,7 @@ class InputHook final : public QObject {
   }
 
  private:
-  void Remember(QEvent* event) {
-    last_ = event;
-    lastType_ = event->type();
-  }
   TCustomKPFPlayer& engine_;
-  const QEvent* last_ = nullptr;
-  QEvent::Type lastType_ = QEvent::None;
 };
 
 int32_t MovementParam(const TTuvoEvent& animation, size_t index) {
@@ -169,7 +161,7 @@ void TCustomKPFPlayer::CharacterMouseDown(TMouseButton Button, int32_t X, int32_
   if (StayOnTopItem && StayOnTopItem->Checked) BringCharacterToFront();
   auto& sv = SystemValues();
   if (Button == TMouseButton::mbLeft) {
-    RunEventScript(aeLeftClick);
+    RunEventScript(aeMouseDown);
     GrabX = X;
     GrabY = Y;
     sv.MouseButton |= 1;
@@ -185,7 +177,7 @@ void TCustomKPFPlayer::CharacterMouseMove(bool LeftHeld, bool RightHeld, int32_t
     const bool moved = X != GrabX || Y != GrabY;
     if (Dragging || moved) {
       if (!Dragging) {
-        RunEventScript(aeBeginDrag);
+        RunEventScript(aeDragStart);
         PlayEvent(agDrag, 0, -1);
       }
       const auto mouse = platform::Desktop().MousePos();
@@ -202,7 +194,7 @@ void TCustomKPFPlayer::CharacterMouseUp(TMouseButton Button) {
   if (Button == TMouseButton::mbLeft) sv.MouseButton &= static_cast<uint8_t>(~1u);
   if (Button == TMouseButton::mbRight) sv.MouseButton &= static_cast<uint8_t>(~2u);
   if (Dragging) {
-    RunEventScript(aeEndDrag);
+    RunEventScript(aeDragEnd);
     PlayEvent(agDrop, 0, -1);
   }
   Dragging = false;
@@ -231,6 +223,7 @@ void TCustomKPFPlayer::Tick() {
     }
   } else if (current && current->MovementType == mtFollowWindow) {
     if (FollowedWindow == 0) {
+      // Finding the window is this tick's move; the clock still counts it.
       FollowedWindow = FindWindowBelow();
     } else {
       const platform::DesktopWindow* followed = nullptr;
@@ -250,7 +243,8 @@ void TCustomKPFPlayer::Tick() {
     FireTrigger(stIdle);
     TickCounter = 0;
   }
-  if (ScreenSaverRun) {
+  // Once shut down the saver has nothing left to end (the tick outlives the run).
+  if (ScreenSaverRun && (StateFlags & 1)) {
     const auto mouse = desktop.MousePos();
     if (mouse.x != GrabX || mouse.y != GrabY) Shutdown();
   }
@@ -264,11 +258,11 @@ void TCustomKPFPlayer::CheckPosition(int32_t X, int32_t Y) {
   const platform::Rect screen = desktop.ScreenRect();
   const int32_t screenW = screen.Width();
   const int32_t screenH = screen.Height();
-  if (work.bottom < Y + H) RunEventScript(aeHitTaskBar);
-  if (Y <= 0) RunEventScript(aeHitTopScreen);
-  if (X + W >= screenW) RunEventScript(aeHitRightScreen);
-  if (Y + H >= screenH) RunEventScript(aeHitBottomScreen);
-  if (X <= 0) RunEventScript(aeHitLeftScreen);
+  if (work.bottom < Y + H) RunEventScript(aeBelowWorkArea);
+  if (Y <= 0) RunEventScript(aeTopEdge);
+  if (X + W >= screenW) RunEventScript(aeRightEdge);
+  if (Y + H >= screenH) RunEventScript(aeBottomEdge);
+  if (X <= 0) RunEventScript(aeLeftEdge);
   if (X + W < 0 || Y + H < 0 || X > screenW || Y > screenH) {
     if (TTuvoEvent* current = CurrentAnimation()) {
       const uint8_t kind = current->MovementType;
@@ -285,7 +279,7 @@ void TCustomKPFPlayer::CheckPosition(int32_t X, int32_t Y) {
   auto& sv = SystemValues();
   sv.CurrentLeft = X;
   sv.CurrentTop = Y;
-  RunEventScript(aeMove);
+  RunEventScript(aeMoved);
 }
 
 void TCustomKPFPlayer::TrayAnimationTimer() {

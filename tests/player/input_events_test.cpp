@@ -312,6 +312,12 @@ TEST_F(InputTest, ScreenSaverQuitsOnKeyMiddleButtonAndMouseMovement) {
   e->Tick();
   const Log got = Take();
   EXPECT_NE(std::find(got.begin(), got.end(), "OnCloseHost"), got.end());
+  // The tick runs on after the end; it must not end the program again and again.
+  desktop.mouse.x += 5;
+  e->Tick();
+  e->Tick();
+  const Log after = Take();
+  EXPECT_EQ(std::find(after.begin(), after.end(), "OnCloseHost"), after.end());
 }
 
 TEST_F(InputTest, TrayAnimationStopsAfterItsLoopsAndNeverLoopsWithoutFrames) {
