@@ -19,6 +19,7 @@ int TCustomKPFPlayer::PostCloseToVisibleForms() { return 0; }
 void TCustomKPFPlayer::CloseFormWindows() {}
 void TCustomKPFPlayer::FocusShownForms() {}
 void TCustomKPFPlayer::ShowFormModal(TTuvoFormBase*) {}
+void TCustomKPFPlayer::GiveFormsPopupMenu(TPlayerPopupMenu*) {}
 
 // ---- balloon ----
 void TCustomKPFPlayer::CloseBalloon() {}

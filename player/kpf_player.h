@@ -140,6 +140,8 @@ class TCustomKPFPlayer : public TKPF {
   void CloseFormWindows();
   void FocusShownForms();
   void ShowFormModal(TTuvoFormBase* Form);
+  // The dialog forms whose form object asks for it get the character's menu.
+  void GiveFormsPopupMenu(TPlayerPopupMenu* Menu);
   // Menus.
   void AddStandardMenuItems(TPlayerMenuItem& Menu);
   void UpdateStandardMenuItems();

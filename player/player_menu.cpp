@@ -104,6 +104,7 @@ void TCustomKPFPlayer::BuildPopupMenu() {
     for (auto& it : top) it->Parent = &root;
     root.Items.insert(root.Items.begin(), std::make_move_iterator(top.begin()), std::make_move_iterator(top.end()));
   }
+  GiveFormsPopupMenu(Popup.get());
   StateFlags |= 2;
   SetPopupMenu(Popup.get());
 }

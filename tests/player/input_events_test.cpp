@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 
@@ -236,6 +237,24 @@ TEST_F(InputTest, IdleTriggerEveryTenthTick) {
   for (int i = 0; i < 20; ++i) e->Tick();
   EXPECT_EQ(Take(), (Log{"trigger 4", "trigger 4"}));
   EXPECT_EQ(SystemValues().CurrentTimer, 3);
+}
+
+TEST_F(InputTest, TheClockStartsWithTheFirstAnimationAndOutlivesItsStop) {
+  ASSERT_TRUE(e->TickTimer);
+  EXPECT_FALSE(e->TickTimer->isActive());  // no idle trigger before anything played
+  e->StartAnimation();
+  EXPECT_TRUE(e->TickTimer->isActive());
+  EXPECT_EQ(e->TickTimer->interval(), 100);
+  e->StopPlayback();
+  EXPECT_TRUE(e->TickTimer->isActive());
+  // The timer's own tick is the engine's clock (sped up here).
+  log.clear();
+  e->TickTimer->setInterval(1);
+  QElapsedTimer waited;
+  waited.start();
+  while (log.empty() && waited.elapsed() < 3000) QCoreApplication::processEvents();
+  EXPECT_EQ(Take(), (Log{"trigger 4"}));
+  e->TickTimer->stop();
 }
 
 TEST_F(InputTest, BalloonCountsDown) {
