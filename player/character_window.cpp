@@ -153,6 +153,8 @@ TFormKPFPlayer::TFrameShape TFormKPFPlayer::FrameRegion(TTuvoFrame* Frame, int32
 }
 
 void TFormKPFPlayer::ApplyShape(const TFrameShape& shape) {
+  // Frames of one shape in a row keep the window's shape: nothing goes to the X server.
+  if (shape.set == WindowShape.set && shape.region == WindowShape.region) return;
   WindowShape = shape;
   ++ShapeChanges;
   if (!Window_) return;
@@ -223,14 +225,18 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   TRVBitmap* picture = slot.Picture ? slot.Picture.get() : Frame->Picture.get();
   if (!picture && slotIndex != 0) picture = Frame->Slots[0].Picture.get();
   if (!picture) return;  // a frame without its picture shows nothing and plays on
-  const bool same = slot.SameMask != 0;
+  // A picture without pixels shows nothing, whatever its mask says.
+  const bool empty = picture->Width == 0 || picture->Height == 0;
+  const bool same = slot.SameMask != 0 && !empty;
   // Pictures read in place learn whether they have alpha at their first unpack.
   if (picture->AlphaPending) picture->Unpack();
   if (Window_->width() != picture->Width || Window_->height() != picture->Height)
     Window_->resize(std::max<int>(1, picture->Width), std::max<int>(1, picture->Height));
-  const bool perPixel = Composited_ && picture->HasAlpha;
+  const bool perPixel = Composited_ && picture->HasAlpha && !empty;
   TFrameShape shape;
-  if (perPixel) {
+  if (empty) {
+    shape.set = true;
+  } else if (perPixel) {
     ShowPerPixel(*picture);
     LayeredX = X;
     LayeredY = Y;
@@ -301,6 +307,7 @@ void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
     SystemValues().CurrentTop = Y;
     return;
   }
+  MoveBalloonBy(X - PosX, Y - PosY);
   if (UpdateDepth > 0) {
     SystemValues().CurrentLeft = X;
     SystemValues().CurrentTop = Y;

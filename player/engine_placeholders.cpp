@@ -23,6 +23,7 @@ void TCustomKPFPlayer::GiveFormsPopupMenu(TPlayerPopupMenu*) {}
 
 // ---- balloon ----
 void TCustomKPFPlayer::CloseBalloon() {}
+void TCustomKPFPlayer::MoveBalloonBy(int32_t, int32_t) {}
 
 // ---- shaped windows of dialog forms, drawing surfaces and the balloon ----
 void TCustomKPFPlayer::ReapplyRegions() {}

@@ -158,6 +158,8 @@ class TCustomKPFPlayer : public TKPF {
   void UninstallClick();
   // Balloon and shell.
   void CloseBalloon();
+  // A shown balloon follows the character by the distance it moved.
+  void MoveBalloonBy(int32_t DX, int32_t DY);
   void OpenDocument(const std::string& FileName);
   TPlayerMenuItem* GetHideItem() const { return HideItem; }
   // Input and clock. Target is the object an input message was sent to (nullptr for

@@ -192,6 +192,25 @@ TEST_F(WindowTest, MissingPictureAndEmptyFramesKeepRunning) {
   auto empty = Frame(0, 0, {});
   e->PaintFrame(0, 0, empty.get(), 2);  // an unused slot falls back to the picture
   EXPECT_GE(W().width(), 1);
+  EXPECT_TRUE(e->FrameHidden) << "a frame without pixels shows nothing";
+  auto solid = Frame(0, 0, {}, false);
+  e->PaintFrame(0, 0, solid.get(), 0);
+  EXPECT_TRUE(e->FrameHidden);
+}
+
+TEST_F(WindowTest, EqualShapesInARowAreSentOnce) {
+  Make(0);
+  auto a = Frame(3, 1, {0xFF000000, K, 0xFF000000});
+  auto b = Frame(3, 1, {0xFF00FF00, K, 0xFF0000FF});  // other colours, the same mask
+  auto c = Frame(3, 1, {K, 0xFF000000, K});
+  e->PaintFrame(0, 0, a.get(), 0);
+  const int changes = e->ShapeChanges;
+  e->PaintFrame(0, 0, b.get(), 0);
+  e->PaintFrame(0, 0, a.get(), 0);
+  EXPECT_EQ(e->ShapeChanges, changes);
+  e->PaintFrame(0, 0, c.get(), 0);
+  EXPECT_EQ(e->ShapeChanges, changes + 1);
+  EXPECT_EQ(W().mask(), QRegion(1, 0, 1, 1));
 }
 
 TEST_F(WindowTest, TaskbarEntryOnlyWithoutTheOption) {
