@@ -307,7 +307,12 @@ void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
     SystemValues().CurrentTop = Y;
     return;
   }
-  MoveBalloonBy(X - PosX, Y - PosY);
+  // The balloon moves from where the character was last sent (inside a bracket that is
+  // the pending place), and not again when the bracket's end applies that place.
+  if (!ApplyingPending_) {
+    const bool pending = UpdateDepth > 0 && PendingPosition_;
+    MoveBalloonBy(X - (pending ? PendingX : PosX), Y - (pending ? PendingY : PosY));
+  }
   if (UpdateDepth > 0) {
     SystemValues().CurrentLeft = X;
     SystemValues().CurrentTop = Y;
@@ -388,7 +393,11 @@ void TFormKPFPlayer::EndUpdate() {
     InputShapeSet_ = false;
     ApplyInputShape();
   }
-  if (PendingPosition_) SetPosition(PendingX, PendingY);
+  if (PendingPosition_) {
+    ApplyingPending_ = true;
+    SetPosition(PendingX, PendingY);
+    ApplyingPending_ = false;
+  }
   PendingShape_ = PendingPosition_ = false;
   if (PendingPaint_ && Window_) Window_->update();
   PendingPaint_ = false;

@@ -102,6 +102,7 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   bool PendingPosition_ = false;
   bool PendingShape_ = false;
   bool PendingPaint_ = false;
+  bool ApplyingPending_ = false;
   TFrameShape PendingFrameShape_;
 };
 
