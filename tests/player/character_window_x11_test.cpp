@@ -4,6 +4,7 @@
 // normal run) do the work.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -194,6 +195,48 @@ TEST_F(CharacterOnX, DISABLED_PerPixelPathWithACompositor) {
   EXPECT_EQ(taken, want);
 }
 
+// The player itself on the bundled demo character: it shows on the screen and animates.
+TEST(DemoOnX, DISABLED_TheDemoCharacterShowsAndAnimates) {
+  testing::App();
+  ASSERT_TRUE(QFile::exists(TUVO_BINARY_DIR "/bin/demo.kpf"));
+  QProcess player;
+  player.setProcessChannelMode(QProcess::ForwardedChannels);
+  player.start(TUVO_PLAYER_BIN, {TUVO_BINARY_DIR "/bin/demo.kpf"});
+  ASSERT_TRUE(player.waitForStarted(5000));
+  // The creature's teal body on the black root window.
+  auto body = [](const QImage& shot) {
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        if (qGreen(p) > 100 && qBlue(p) > 90 && qRed(p) < 80) {
+          ++count;
+          box |= QRect(x, y, 1, 1);
+        }
+      }
+    return std::pair(count, box);
+  };
+  QImage first;
+  std::pair<int, QRect> seen{0, {}};
+  for (int i = 0; i < 40 && seen.first < 1500; ++i) {
+    QTest::qWait(100);
+    first = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    seen = body(first);
+  }
+  EXPECT_GE(seen.first, 1500) << "the demo character is not on the screen";
+  EXPECT_LE(seen.second.width(), 96);
+  EXPECT_LE(seen.second.height(), 104);
+  bool changed = false;
+  for (int i = 0; i < 30 && !changed; ++i) {
+    QTest::qWait(100);
+    changed = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) != first;
+  }
+  EXPECT_TRUE(changed) << "the demo character does not animate";
+  player.terminate();
+  EXPECT_TRUE(player.waitForFinished(10000));
+}
+
 void RunUnderXvfb(const char* filter) {
   if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
   QProcess p;
@@ -210,6 +253,10 @@ void RunUnderXvfb(const char* filter) {
 
 TEST(CharacterWindowOnAVirtualScreen, RegionPath) {
   RunUnderXvfb("CharacterOnX.DISABLED_RegionPathWithoutACompositor");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, TheDemoCharacterShowsAndAnimates) {
+  RunUnderXvfb("DemoOnX.DISABLED_TheDemoCharacterShowsAndAnimates");
 }
 
 TEST(CharacterWindowOnAVirtualScreen, PerPixelPath) {
