@@ -11,21 +11,13 @@
 #include <sstream>
 
 #include "util/report.h"
+#include "test_files.h"
 
 namespace tuvo::platform {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // Every test gets an empty registry folder of its own and records reports.
 class RegistryTest : public ::testing::Test {

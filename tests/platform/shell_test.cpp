@@ -8,15 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_files.h"
+
 namespace tuvo::platform {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 class ShellTest : public ::testing::Test {
  protected:

@@ -14,16 +14,12 @@
 #include "platform/registry.h"
 #include "util/report.h"
 #include "util/settings.h"
+#include "test_files.h"
 
 namespace tuvo {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
