@@ -6,24 +6,10 @@
 
 #include "util/rv_bitmap.h"
 #include "util/stream_io.h"
+#include "util/picture_test_support.h"
 
 namespace tuvo {
 namespace {
-
-void Fill(TRVBitmap& pic, int w, int h, std::vector<uint32_t> px) {
-  pic.Clear();
-  pic.Width = uint16_t(w);
-  pic.Height = uint16_t(h);
-  pic.SetPixels(std::move(px));
-  pic.Changed();
-}
-
-std::vector<uint32_t> Values(TRVBitmap& pic) {
-  std::vector<uint32_t> v;
-  pic.Pixels();
-  for (size_t i = 0; i < size_t(pic.Width) * pic.Height; ++i) v.push_back(pic.ValueAt(i));
-  return v;
-}
 
 // An in-place indexed picture built from a hand-written format 1 record.
 struct Indexed {

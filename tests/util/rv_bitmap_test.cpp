@@ -8,6 +8,7 @@
 
 #include "util/compression.h"
 #include "util/stream_io.h"
+#include "util/picture_test_support.h"
 
 namespace tuvo {
 namespace {
@@ -50,21 +51,6 @@ std::vector<uint8_t> Format0(int32_t w, int32_t h, const std::vector<uint32_t>& 
 
 std::vector<uint8_t> Format1(int32_t w, int32_t h, const std::vector<uint8_t>& idx, const std::vector<uint32_t>& pal) {
   return Bytes().i32(w).i32(h).u8(1).i32(int32_t(idx.size())).raw(idx).i32(int32_t(pal.size() * 4)).raw(PixelBytes(pal)).b;
-}
-
-void Fill(TRVBitmap& pic, int w, int h, std::vector<uint32_t> px) {
-  pic.Clear();
-  pic.Width = uint16_t(w);
-  pic.Height = uint16_t(h);
-  pic.SetPixels(std::move(px));
-  pic.Changed();
-}
-
-std::vector<uint32_t> Values(TRVBitmap& pic) {
-  std::vector<uint32_t> v;
-  pic.Pixels();
-  for (size_t i = 0; i < size_t(pic.Width) * pic.Height; ++i) v.push_back(pic.ValueAt(i));
-  return v;
 }
 
 void Load(TRVBitmap& pic, const std::vector<uint8_t>& bytes) {
