@@ -19,6 +19,8 @@ namespace tuvo {
 
 int TFormKPFPlayer::ForceComposited = -1;
 std::function<bool(TKPF&, int32_t, QCursor&)> TFormKPFPlayer::CustomCursor;
+std::function<bool()> TFormKPFPlayer::CompositorProbe = [] { return platform::CompositorRunning(); };
+int TFormKPFPlayer::CompositorCheckMs = 2000;
 
 const std::array<uint8_t, 65536>& PremultiplyTable() {
   static const auto table = [] {
@@ -123,10 +125,46 @@ QWidget* TFormKPFPlayer::CharacterWindow() const { return Window_.get(); }
 void TFormKPFPlayer::Initialize() {
   TCustomKPFPlayer::Initialize();
   if (!Window_) {
-    Composited_ = ForceComposited >= 0 ? ForceComposited == 1 : platform::CompositorRunning();
+    Composited_ = AskCompositor();
+    CompositorClock_.start();
     Window_ = std::make_unique<TCharacterWidget>(*this, Composited_);
     Window_->menu = Menu_;
   }
+}
+
+bool TFormKPFPlayer::AskCompositor() const {
+  if (ForceComposited >= 0) return ForceComposited == 1;
+  return CompositorProbe && CompositorProbe();
+}
+
+// A translucent window turns black where a quitting compositor leaves it, and an opaque
+// one cannot blend when one starts: the window is made again of the other kind.
+void TFormKPFPlayer::FollowCompositor() {
+  if (!Window_ || ForceComposited >= 0) return;
+  if (CompositorClock_.isValid() && CompositorClock_.elapsed() < CompositorCheckMs) return;
+  CompositorClock_.start();
+  const bool now = AskCompositor();
+  if (now == Composited_) return;
+  Composited_ = now;
+  TCharacterWidget* old = Window_.release();
+  auto fresh = std::make_unique<TCharacterWidget>(*this, now);
+  fresh->setWindowFlags(old->windowFlags());
+  fresh->menu = Menu_;
+  fresh->move(old->pos());
+  fresh->resize(old->size());
+  fresh->setWindowOpacity(old->windowOpacity());
+  if (old->testAttribute(Qt::WA_SetCursor)) fresh->setCursor(old->cursor());
+  // The shape in force goes with it: the next frame may keep it (same mask).
+  if (!old->mask().isEmpty()) fresh->setMask(old->mask());
+  const bool visible = old->isVisible();
+  // The old window may be the one whose mouse event led here: it goes at the next turn
+  // of the event loop.
+  old->hide();
+  old->deleteLater();
+  Window_ = std::move(fresh);
+  PerPixelMode = false;
+  InputShapeSet_ = false;
+  if (visible) Window_->show();
 }
 
 TFormKPFPlayer::TFrameShape TFormKPFPlayer::FrameRegion(TTuvoFrame* Frame, int32_t Slot) {
@@ -220,6 +258,7 @@ void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
 
 void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t Slot) {
   if (!Frame || !Window_) return;
+  FollowCompositor();
   const int slotIndex = std::clamp(Slot, 0, kFrameSlotCount - 1);
   TFrameSlot& slot = Frame->Slots[size_t(slotIndex)];
   TRVBitmap* picture = slot.Picture ? slot.Picture.get() : Frame->Picture.get();

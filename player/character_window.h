@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -69,6 +70,10 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   bool Composited() const { return Composited_; }
   // Tests and the benchmark decide it themselves.
   static int ForceComposited;  // -1 ask the X server, 0 no, 1 yes
+  // How the X server is asked, and how often a painted frame asks again (a compositor
+  // may start or quit while the character runs).
+  static std::function<bool()> CompositorProbe;
+  static int CompositorCheckMs;
   // The cursor of a custom-cursor item (1-based) of the project; false when it has none.
   static std::function<bool(TKPF& Project, int32_t Item, QCursor& Cursor)> CustomCursor;
   // Whether the window keeps out of the task bar (decided each time it is shown).
@@ -90,11 +95,14 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   void ApplyShape(const TFrameShape& shape);
   void ApplyInputShape();
   void ShowPerPixel(TRVBitmap& picture);
+  bool AskCompositor() const;
+  void FollowCompositor();
 
   std::unique_ptr<TCharacterWidget> Window_;
   TPlayerPopupMenu* Menu_ = nullptr;
   TFormStyle Style_ = TFormStyle::fsNormal;
   bool Composited_ = false;
+  QElapsedTimer CompositorClock_;
   std::vector<platform::Rect> InputShape_;
   std::vector<platform::Rect> InputScratch_;
   bool InputShapeSet_ = false;

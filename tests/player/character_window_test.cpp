@@ -213,6 +213,45 @@ TEST_F(WindowTest, EqualShapesInARowAreSentOnce) {
   EXPECT_EQ(W().mask(), QRegion(1, 0, 1, 1));
 }
 
+TEST_F(WindowTest, FollowsACompositorThatStartsOrQuits) {
+  bool running = false;
+  auto savedProbe = TFormKPFPlayer::CompositorProbe;
+  const int savedMs = TFormKPFPlayer::CompositorCheckMs;
+  TFormKPFPlayer::CompositorProbe = [&] { return running; };
+  TFormKPFPlayer::CompositorCheckMs = 0;
+  Make(-1);
+  ASSERT_FALSE(e->Composited());
+  auto alpha = Frame(2, 1, {0x80C86432, K});
+  auto solid = Frame(2, 1, {0xFF000000, K});
+  e->SetPosition(30, 40);
+  e->SetFormStyle(TFormStyle::fsStayOnTop);
+  e->PaintFrame(30, 40, solid.get(), 0);
+  e->SetCharacterVisible(true);
+  QWidget* first = &W();
+  EXPECT_FALSE(first->testAttribute(Qt::WA_TranslucentBackground));
+
+  running = true;
+  e->PaintFrame(30, 40, alpha.get(), 0);
+  EXPECT_TRUE(e->Composited());
+  EXPECT_TRUE(e->PerPixelMode);
+  EXPECT_NE(&W(), first) << "a translucent window is made";
+  EXPECT_TRUE(W().testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(W().isVisible());
+  EXPECT_EQ(W().pos(), QPoint(30, 40));
+  EXPECT_TRUE(W().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  // The compositor quits: an opaque window again, cut to the frame's shape.
+  running = false;
+  e->PaintFrame(30, 40, alpha.get(), 0);
+  EXPECT_FALSE(e->Composited());
+  EXPECT_FALSE(e->PerPixelMode);
+  EXPECT_FALSE(W().testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TFormKPFPlayer::CompositorProbe = savedProbe;
+  TFormKPFPlayer::CompositorCheckMs = savedMs;
+}
+
 TEST_F(WindowTest, TaskbarEntryOnlyWithoutTheOption) {
   Make(0);
   e->SetCharacterVisible(true);

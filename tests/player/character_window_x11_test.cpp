@@ -193,6 +193,26 @@ TEST_F(CharacterOnX, DISABLED_PerPixelPathWithACompositor) {
   for (const QRect& r : input) taken += r;
   QRegion want = QRegion(0, 0, 2, 4) + QRegion(4, 1, 1, 1) + QRegion(4, 3, 1, 1);
   EXPECT_EQ(taken, want);
+
+  // The compositor quits: the next frame comes cut to its shape, not as a black box.
+  compositor.terminate();
+  compositor.waitForFinished(3000);
+  for (int i = 0; i < 100 && platform::CompositorRunning(); ++i) QTest::qWait(30);
+  const int savedMs = TFormKPFPlayer::CompositorCheckMs;
+  TFormKPFPlayer::CompositorCheckMs = 0;
+  e->PaintFrame(kX, kY, frame.get(), 0);
+  TFormKPFPlayer::CompositorCheckMs = savedMs;
+  EXPECT_FALSE(e->PerPixelMode);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e->CharacterWindow(), 5000));
+  const QImage alone = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb got = alone.pixel(kX + x, kY + y);
+      if (x < 2)
+        ExpectNear(got, 0xFFFF0000, x, y);
+      else if (!(x == 4 && (y == 1 || y == 3)))
+        ExpectNear(got, kBackground, x, y);
+    }
 }
 
 // The player itself on the bundled demo character: it shows on the screen and animates.
