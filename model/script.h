@@ -48,7 +48,8 @@ void ClearActionList(TKPFExeActionList& list);
 void CopyActionList(const TKPFExeActionList& source, TKPFExeActionList& dest);
 void WriteActionList(const TKPFExeActionList& list, TStream& stream);
 // Replaces list's lines. On a truncated or forged stream raises EReadError with the
-// lines read so far left in the list. Ids above kMaxActionId (bit 15 aside) are refused.
+// lines read so far left in the list. The editor refuses ids above kMaxActionId (bit 15
+// aside); the player keeps them (they do nothing).
 void ReadActionList(TKPFExeActionList& list, TStream& stream);
 
 enum TScriptTrigger : int32_t {
