@@ -48,14 +48,7 @@ void AddVariable(TKPF& project, const std::string& name, uint8_t kind) {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::App();
-    player::ResetApplicationTerminated();
-    player::SetProgramPath("/opt/chars/tuvo");
-    player::SetCommandLineParameters({});
-    player::SetApplicationTitle("Screen Tuvo Viewer");
-    SetScreenSaverMode(TScreenSaverMode::ssmRun);
-    player::Hooks() = player::ApplicationHooks{};
-    player::Hooks().QuitEventLoops = [] {};
+    testing::ResetPlayerProcess();
     savedFactory = TfmPlayer::EngineFactory();
     TfmPlayer::EngineFactory() = [this] {
       auto e = std::make_unique<RecordingPlayer>();

@@ -54,12 +54,8 @@ class EventPlayer : public testing::RecordingPlayer {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::App();
+    testing::ResetPlayerProcess();
     previous = platform::SetDesktop(&desktop);
-    player::SetProgramPath("/opt/chars/tuvo");
-    player::SetCommandLineParameters({});
-    player::Hooks() = player::ApplicationHooks{};
-    player::Hooks().QuitEventLoops = [] {};
     SystemValues() = TSystemValues{};
     e = std::make_unique<EventPlayer>();
     e->log = &log;

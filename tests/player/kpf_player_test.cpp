@@ -27,20 +27,13 @@ struct Posted {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::App();
-    player::ResetApplicationTerminated();
-    player::SetProgramPath("/opt/chars/tuvo");
-    player::SetCommandLineParameters({});
-    player::SetApplicationTitle("Screen Tuvo Viewer");
-    SetScreenSaverMode(TScreenSaverMode::ssmRun);
+    testing::ResetPlayerProcess();
     auto& hooks = player::Hooks();
-    hooks = player::ApplicationHooks{};
     hooks.PostToApplication = [this](const std::string& title, int32_t w, int32_t l) {
       posted.push_back({title, w, l});
       return true;
     };
     hooks.PostToSelf = [this](int32_t w, int32_t l) { selfPosted.push_back(w); };
-    hooks.QuitEventLoops = [] {};
   }
   void TearDown() override {
     player::Hooks() = player::ApplicationHooks{};

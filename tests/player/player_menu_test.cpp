@@ -50,11 +50,7 @@ const std::string kStandard = "Hide,-,About,Run On Startup,-,Close";
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::App();
-    player::SetProgramPath("/opt/chars/tuvo");
-    player::SetCommandLineParameters({});
-    player::Hooks() = player::ApplicationHooks{};
-    player::Hooks().QuitEventLoops = [] {};
+    testing::ResetPlayerProcess();
   }
   std::unique_ptr<MenuPlayer> Make(const std::vector<MenuRecord>& records) {
     auto e = std::make_unique<MenuPlayer>();

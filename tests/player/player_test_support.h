@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/application.h"
+#include "player/command_line.h"
 #include "player/kpf_player.h"
 #include "util/report.h"
 
@@ -21,6 +22,19 @@ inline QApplication& App() {
   static QApplication* app = new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   return *app;
+}
+
+// The process-wide player state of an ordinary start of "tuvo" without parameters:
+// no hooks, and event loops that never block the test.
+inline void ResetPlayerProcess() {
+  App();
+  player::ResetApplicationTerminated();
+  player::SetProgramPath("/opt/chars/tuvo");
+  player::SetCommandLineParameters({});
+  player::SetApplicationTitle("Screen Tuvo Viewer");
+  SetScreenSaverMode(TScreenSaverMode::ssmRun);
+  player::Hooks() = player::ApplicationHooks{};
+  player::Hooks().QuitEventLoops = [] {};
 }
 
 // Records the engine's calls to its window back end.
