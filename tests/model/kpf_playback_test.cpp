@@ -5,18 +5,12 @@
 
 #include "model/kpf_editor.h"
 #include "util/rv_bitmap.h"
+#include "fake_frame_timer.h"
 
 namespace tuvo {
 namespace {
 
-class StepTimer : public IFrameTimer {
- public:
-  void SetEnabled(bool e) override { enabled = e; }
-  bool Enabled() const override { return enabled; }
-  void SetInterval(int32_t ms) override { interval = ms; }
-  bool enabled = false;
-  int32_t interval = 0;
-};
+using StepTimer = test::FakeFrameTimer;
 
 class EditorPlayback : public ::testing::Test {
  protected:

@@ -3,19 +3,12 @@
 
 #include "model/kpf.h"
 #include "model/variables.h"
+#include "fake_frame_timer.h"
 
 namespace tuvo {
 namespace {
 
-// A frame timer that only a test's clock moves.
-class ClockTimer : public IFrameTimer {
- public:
-  void SetEnabled(bool e) override { enabled = e; }
-  bool Enabled() const override { return enabled; }
-  void SetInterval(int32_t ms) override { interval = ms; }
-  bool enabled = false;
-  int32_t interval = 0;
-};
+using ClockTimer = test::FakeFrameTimer;
 
 struct Shown {
   int64_t at;

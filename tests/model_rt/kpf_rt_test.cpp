@@ -3,6 +3,7 @@
 
 #include "model/byte_builder.h"
 #include "model/kpf.h"
+#include "fake_frame_timer.h"
 
 namespace tuvo {
 namespace {
@@ -44,13 +45,7 @@ TEST(PlayerVariables, NamesAreKeptInUpperCase) {
   EXPECT_EQ(p.VariableByName("current_folder")->SystemIndex, 45);
 }
 
-class FakeTimer : public IFrameTimer {
- public:
-  void SetEnabled(bool e) override { enabled = e; }
-  bool Enabled() const override { return enabled; }
-  void SetInterval(int32_t) override {}
-  bool enabled = false;
-};
+using FakeTimer = test::FakeFrameTimer;
 
 std::unique_ptr<TTuvoEvent> Animation(int32_t id, const std::string& name, int frames) {
   auto e = NewTuvoEvent();

@@ -7,18 +7,12 @@
 #include "model/fake_desktop.h"
 #include "model/variables.h"
 #include "player_test_support.h"
+#include "fake_frame_timer.h"
 
 namespace tuvo {
 namespace {
 
-class FiredTimer : public IFrameTimer {
- public:
-  void SetEnabled(bool e) override { enabled = e; }
-  bool Enabled() const override { return enabled; }
-  void SetInterval(int32_t ms) override { interval = ms; }
-  bool enabled = false;
-  int32_t interval = 0;
-};
+using FiredTimer = test::FakeFrameTimer;
 
 class Painter : public testing::RecordingPlayer {
  public:
