@@ -1,10 +1,14 @@
 #include "player/application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -17,6 +21,8 @@ struct State {
   std::string title;
   bool terminated = false;
   ApplicationHooks hooks;
+  bool minimized = false;
+  std::vector<QPointer<QWidget>> hiddenByMinimize;
 };
 
 State& S() {
@@ -66,6 +72,32 @@ bool ApplicationTerminated() { return S().terminated; }
 void ResetApplicationTerminated() { S().terminated = false; }
 
 ApplicationHooks& Hooks() { return S().hooks; }
+
+void MinimizeApplication() {
+  if (S().minimized) return;
+  S().minimized = true;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      S().hiddenByMinimize.emplace_back(w);
+      w->hide();
+    }
+  }
+  if (S().hooks.OnMinimize) S().hooks.OnMinimize();
+}
+
+void RestoreApplication() {
+  if (!S().minimized) return;
+  S().minimized = false;
+  // Only what minimizing hid comes back; windows freed meanwhile are gone.
+  auto hidden = std::move(S().hiddenByMinimize);
+  S().hiddenByMinimize.clear();
+  for (auto& w : hidden)
+    if (w) w->show();
+  if (S().hooks.OnRestore) S().hooks.OnRestore();
+}
+
+bool ApplicationMinimized() { return S().minimized; }
 
 void PostApplicationMessage(int32_t wParam, int32_t lParam) {
   if (S().hooks.PostToSelf) S().hooks.PostToSelf(wParam, lParam);

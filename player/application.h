@@ -51,6 +51,12 @@ struct ApplicationHooks {
 };
 ApplicationHooks& Hooks();
 
+// Minimizing hides every shown window of the program (characters, balloons, forms)
+// until the application is restored; each then calls the host's handler.
+void MinimizeApplication();
+void RestoreApplication();
+bool ApplicationMinimized();
+
 void PostApplicationMessage(int32_t wParam, int32_t lParam);
 bool PostToApplicationWindow(const std::string& title, int32_t wParam, int32_t lParam);
 

@@ -58,6 +58,13 @@ void TfmPlayer::FormCreate() {
     auto& hooks = player::Hooks();
     hooks.OnMinimize = [this] { ApplicationMinimize(); };
     hooks.OnRestore = [this] { ApplicationRestore(); };
+    // Scripts minimize and restore the application through Current_Window_State.
+    SystemVariableHooks().OnWindowState = [](bool minimize) {
+      if (minimize)
+        player::MinimizeApplication();
+      else
+        player::RestoreApplication();
+    };
   } catch (const std::exception& e) {
     ReportError(std::string("Error loading application") + "\n" + e.what());
   } catch (...) {
@@ -80,6 +87,7 @@ void TfmPlayer::FormDestroy() {
   auto& hooks = player::Hooks();
   hooks.OnMinimize = nullptr;
   hooks.OnRestore = nullptr;
+  SystemVariableHooks().OnWindowState = nullptr;
   TrayIcon.reset();
   // The engines are freed with the host at the very end of the process.
 }

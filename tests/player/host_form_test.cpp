@@ -195,6 +195,29 @@ TEST_F(HostTest, MinimizeAndRestoreOfTheApplicationReachTheHost) {
   EXPECT_FALSE(player::Hooks().OnRestore);
 }
 
+TEST_F(HostTest, CurrentWindowStateMinimizesAndRestoresTheApplication) {
+  host->FormCreate();
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  e->AddSystemVariables();
+  TTuvoVariable* state = e->VariableByName("Current_Window_State");
+  ASSERT_NE(state, nullptr);
+  QWidget shown;
+  shown.show();
+  QWidget neverShown;
+  state->SetValue(int32_t{1});
+  EXPECT_TRUE(player::ApplicationMinimized());
+  EXPECT_FALSE(shown.isVisible());
+  EXPECT_EQ(SystemValues().WindowState, 1);
+  state->SetValue(int32_t{1});  // already minimized: nothing more happens
+  state->SetValue(int32_t{0});
+  EXPECT_FALSE(player::ApplicationMinimized());
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_FALSE(neverShown.isVisible());  // only what minimizing hid comes back
+  EXPECT_EQ(SystemValues().WindowState, 0);
+  host.reset();
+  EXPECT_FALSE(SystemVariableHooks().OnWindowState);
+}
+
 TEST_F(HostTest, EngineHandles) {
   host->FormCreate();
   TCustomKPFPlayer* e = host->Engines()[0].get();
