@@ -648,17 +648,8 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
             break;
           }
           case psPlaylists: {
-            const int32_t n = ReadCheckedCount(s, 2 + 1 + 2 + 4 + 4);
-            for (int32_t i = 0; i < n; ++i) {
-              auto list = NewPlayList();
-              list->Name = ReadString(s);
-              list->Description = ReadString(s);
-              list->PlayRandom = ReadByte(s);
-              list->Reserved = static_cast<int16_t>(ReadWord(s));
-              ReadStrings(list->Entries, s);
-              ReadInteger(s);
-              Playlists.push_back(std::move(list));
-            }
+            const int32_t n = ReadCheckedCount(s, kMinPlayListRecord);
+            for (int32_t i = 0; i < n; ++i) Playlists.push_back(ReadPlayList(s));
             break;
           }
           case psBuildSettings: {

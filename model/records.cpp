@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "util/rv_bitmap.h"
+#include "util/stream_io.h"
 
 namespace tuvo {
 
@@ -94,6 +95,17 @@ std::unique_ptr<TTuvoFrame> NewTuvoFrame() { return std::make_unique<TTuvoFrame>
 std::unique_ptr<TTuvoSound> NewTuvoSound() { return std::make_unique<TTuvoSound>(); }
 std::unique_ptr<TTuvoMenu> NewTuvoMenu() { return std::make_unique<TTuvoMenu>(); }
 std::unique_ptr<TPlayList> NewPlayList() { return std::make_unique<TPlayList>(); }
+
+std::unique_ptr<TPlayList> ReadPlayList(TStream& s) {
+  auto list = NewPlayList();
+  list->Name = ReadString(s);
+  list->Description = ReadString(s);
+  list->PlayRandom = ReadByte(s);
+  list->Reserved = static_cast<int16_t>(ReadWord(s));
+  ReadStrings(list->Entries, s);
+  ReadInteger(s);
+  return list;
+}
 
 void DisposeTuvoFrame(std::unique_ptr<TTuvoFrame>& frame) {
   if (!frame) return;

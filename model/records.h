@@ -229,6 +229,10 @@ std::unique_ptr<TTuvoFrame> NewTuvoFrame();
 std::unique_ptr<TTuvoSound> NewTuvoSound();
 std::unique_ptr<TTuvoMenu> NewTuvoMenu();
 std::unique_ptr<TPlayList> NewPlayList();
+// One playlist of the project file's playlist section: name, description, random
+// flag, reserved word, entries and a reserved integer (the smallest is 13 bytes).
+constexpr int32_t kMinPlayListRecord = 2 + 1 + 2 + 4 + 4;
+std::unique_ptr<TPlayList> ReadPlayList(TStream& stream);
 // The frame's picture stays in the pool; callers lower its RefCount first.
 void DisposeTuvoFrame(std::unique_ptr<TTuvoFrame>& frame);
 void DisposeTuvoEvent(std::unique_ptr<TTuvoEvent>& event);
