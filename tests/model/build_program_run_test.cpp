@@ -18,6 +18,7 @@
 #include "platform/window_messages.h"
 #include "util/rv_bitmap.h"
 #include "util/temporary_file.h"
+#include "tiny_project.h"
 
 namespace tuvo {
 namespace {
@@ -75,25 +76,8 @@ class RunBuiltProgramTest : public testing::Test {
   // With index, the stub is chosen from that index instead of the library's own.
   fs::path Build(const std::string& title, const std::string& name, const fs::path& index = {}) {
     TKPFEditor p;
-    p.Plugins = std::make_shared<TKPFPlugins>(std::string(TUVO_STUB_LIBRARY_DIR));
+    test::MakeTinyProject(p, TUVO_STUB_LIBRARY_DIR, 8);
     if (!index.empty()) p.Plugins->LibraryXML = index.string();
-    auto pic = std::make_shared<TRVBitmap>();
-    pic->Width = 8;
-    pic->Height = 8;
-    pic->SetPixels(std::vector<uint32_t>(64, 0xFF3366CCu));
-    pic->RefCount = 1;
-    p.ImagePool.push_back(pic);
-    auto a = NewTuvoEvent();
-    a->Id = 1;
-    a->Name = "Stand";
-    a->Width = 8;
-    a->Height = 8;
-    auto f = NewTuvoFrame();
-    f->Picture = pic;
-    f->Delay = 10;
-    a->Frames.push_back(std::move(f));
-    p.Animations.push_back(std::move(a));
-    p.NextAnimationId = 2;
     std::ofstream(dir_ / embedded_) << "payload";
     p.BuildFiles = {(dir_ / embedded_).string()};
     TMemoryStream payload;

@@ -20,6 +20,7 @@
 #include "model/stub_library.h"
 #include "model/target_settings.h"
 #include "util/settings.h"
+#include "tiny_project.h"
 
 namespace tuvo {
 namespace {
@@ -118,27 +119,7 @@ TEST_F(BuildProgramTest, EveryFeatureByteGetsAStubOfTheLibraryThatCoversIt) {
   }
 }
 
-// A tiny character: one animation of one 4 x 4 picture frame.
-void MakeTinyProject(TKPFEditor& p, const std::string& folder) {
-  p.Plugins = std::make_shared<TKPFPlugins>(folder);
-  auto pic = std::make_shared<TRVBitmap>();
-  pic->Width = 4;
-  pic->Height = 4;
-  pic->SetPixels(std::vector<uint32_t>(16, 0xFF3366CCu));
-  pic->RefCount = 1;
-  p.ImagePool.push_back(pic);
-  auto a = NewTuvoEvent();
-  a->Id = 1;
-  a->Name = "Stand";
-  a->Width = 4;
-  a->Height = 4;
-  auto f = NewTuvoFrame();
-  f->Picture = pic;
-  f->Delay = 10;
-  a->Frames.push_back(std::move(f));
-  p.Animations.push_back(std::move(a));
-  p.NextAnimationId = 2;
-}
+using test::MakeTinyProject;
 
 TEST_F(BuildProgramTest, PatchedIconIsInTheFileAndInTheRunningProgram) {
   TIconPicture icon;
