@@ -843,6 +843,9 @@ TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool 
   };
   for (const Token& t : tokens) {
     if (t.variable >= 0 && !NumberFitsAt(text, t.begin, t.end, tokenAt)) return p;
+    // Inside a quoted text the value is text: a bound name there would be read as written.
+    if (t.variable >= 0 && std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(t.begin), '\'') % 2 != 0)
+      return p;
   }
   // Text substitution reads every variable it passes; only user variables may pass unread.
   if (!condition) {

@@ -537,6 +537,24 @@ TEST_F(Eval, BoundVariablesAgreeWithTextSubstitution) {
   EXPECT_TRUE(runner.EvalCondition("<%a%> < 0"));
 }
 
+// A token inside a quoted text is part of the text, whatever stands around it.
+TEST_F(Eval, TokensInsideQuotedTextsAreText) {
+  AddVariable("a").SetValue(TVariant(int32_t{5}));
+  TScriptRunner textual(project);
+  textual.BindVariables = false;
+  const char* cases[] = {
+      "'n = <%a%> + 1' = 'n = 5 + 1'",
+      "\"n = <%a%> + 1\" = \"n = 5 + 1\"",
+      "'x' = 'x' and <%a%> = 5",
+      "'n = <%a%> + 1' = 'n = 5 + 1' and <%a%> = 5",
+      "<%a%> = 5 and \"n = <%a%> + 1\" = \"n = 5 + 1\"",
+  };
+  for (const char* c : cases) {
+    EXPECT_TRUE(textual.EvalCondition(c)) << c;
+    EXPECT_TRUE(runner.EvalCondition(c)) << c;
+  }
+}
+
 TEST_F(Eval, StartPositions) {
   AddVariable("left").SetValue(TVariant(int32_t{30}));
   runner.ScreenSize = [] { return std::pair<int32_t, int32_t>{800, 600}; };
