@@ -13,6 +13,7 @@
 
 #include "model/script_tokens.h"
 #include "platform/desktop.h"
+#include "player/temp_folder.h"
 #include "model/variables.h"
 #include "util/file_helpers.h"
 #include "util/settings.h"
@@ -1014,7 +1015,8 @@ void TScriptRunner::EvalStartPosition(const TTuvoEvent& animation, int32_t& x, i
 
 std::string TScriptRunner::ExpandFolderTokens(const std::string& path) const {
   std::string r = ReplaceTextIgnoringCase(path, "{mydocument}", WithoutTrailingSlash(GetMyDocumentsFolder()));
-  r = ReplaceTextIgnoringCase(r, "{temp}", WithoutTrailingSlash(GetSystemTempFolder()));
+  // The player's temporary folder: where the program's embedded files were extracted.
+  r = ReplaceTextIgnoringCase(r, "{temp}", WithoutTrailingSlash(player::GetTempFolder()));
   const std::string current = ProjectFolder.empty() ? GetProgramFolder() : WithoutTrailingSlash(ProjectFolder);
   return ReplaceTextIgnoringCase(r, "{currdir}", current);
 }
@@ -1027,7 +1029,7 @@ std::string TScriptRunner::LocateFile(const std::string& name, const std::string
       ProjectFolder.empty() ? std::string() : WithoutTrailingSlash(ProjectFolder) + "/" + n,
       WithoutTrailingSlash(GetProgramFolder()) + "/" + f,
       WithoutTrailingSlash(GetMyDocumentsFolder()) + "/" + f,
-      WithoutTrailingSlash(GetSystemTempFolder()) + "/" + f,
+      WithoutTrailingSlash(player::GetTempFolder()) + "/" + f,
   };
   for (const std::string& c : candidates) {
     if (!n.empty() && IsExistingFile(c)) return c;

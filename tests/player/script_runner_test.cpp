@@ -16,6 +16,7 @@
 #include "model/script_tokens.h"
 #include "player/kpf_player.h"
 #include "player/project_loader.h"
+#include "player/temp_folder.h"
 #include "player_test_support.h"
 #include "model/variables.h"
 #include "util/settings.h"
@@ -879,15 +880,17 @@ TEST_F(Files, TokensAndTheLookupOrder) {
   EXPECT_EQ(runner.ExpandFolderTokens("{CURRDIR}\\data.txt"), (root / "project").string() + "\\data.txt");
   EXPECT_EQ(runner.LocateFile("{currdir}\\data.txt", "{currdir}\\data.txt"), (root / "project" / "data.txt").string());
   EXPECT_EQ(runner.LocateFile("data.txt", "data.txt"), (root / "project" / "data.txt").string());
-  const std::string temp = GetSystemTempFolder();
+  // The temporary folder is the player's own, where a program's embedded files are put.
+  const std::string temp = player::GetTempFolder();
   EXPECT_EQ(runner.ExpandFolderTokens("{Temp}/a"), temp.substr(0, temp.size() - 1) + "/a");
   // Found in the temporary folder as the last resort.
   const std::string leaf = "runner-only-in-temp-" + std::to_string(::getpid()) + ".txt";
-  std::ofstream(fs::path(GetSystemTempFolder()) / leaf) << "y";
+  std::ofstream(fs::path(temp) / leaf) << "y";
   EXPECT_EQ(runner.LocateFile(leaf, leaf), temp.substr(0, temp.size() - 1) + "/" + leaf);
+  EXPECT_EQ(runner.LocateFile("{temp}\\" + leaf, "{temp}\\" + leaf), temp.substr(0, temp.size() - 1) + "/" + leaf);
   EXPECT_EQ(runner.LocateFile("missing.txt", "missing.txt"), "");
   EXPECT_EQ(runner.LocateFile("$(rm -rf x)", "$(rm -rf x)"), "");
-  fs::remove(fs::path(GetSystemTempFolder()) / leaf);
+  fs::remove(fs::path(temp) / leaf);
   fs::remove_all(root);
 }
 
@@ -897,12 +900,12 @@ TEST_F(Files, DocumentsComeBeforeTheTemporaryFolderAndCurrdirFallsBackToTheProgr
   const fs::path docs = GetMyDocumentsFolder();
   fs::create_directories(docs);
   std::ofstream(docs / leaf) << "d";
-  std::ofstream(fs::path(GetSystemTempFolder()) / leaf) << "t";
+  std::ofstream(fs::path(player::GetTempFolder()) / leaf) << "t";
   runner.ProjectFolder.clear();
   EXPECT_EQ(runner.LocateFile(leaf, leaf), (docs / leaf).string());
   fs::remove(docs / leaf);
-  EXPECT_EQ(runner.LocateFile(leaf, leaf), GetSystemTempFolder() + leaf);
-  fs::remove(fs::path(GetSystemTempFolder()) / leaf);
+  EXPECT_EQ(runner.LocateFile(leaf, leaf), player::GetTempFolder() + leaf);
+  fs::remove(fs::path(player::GetTempFolder()) / leaf);
   // Without a project folder the token stands for the program's folder, separator included.
   EXPECT_EQ(runner.ExpandFolderTokens("{currdir}x"), GetProgramFolder() + "x");
 }
