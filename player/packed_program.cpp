@@ -10,6 +10,7 @@
 
 #include "model/packed_payload.h"
 #include "player/kpf_player.h"
+#include "player/temp_folder.h"
 #include "util/temporary_file.h"
 #include "util/stream_io.h"
 
@@ -126,7 +127,7 @@ bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::st
 void TCustomKPFPlayer::LoadFromExecutable(const std::string& FileName) {
   std::string folder;
   try {
-    folder = TTemporaryFile::PrivateFolder();
+    folder = player::GetPrivateTempFolder();
   } catch (const std::exception&) {
     // Without a folder of our own nothing is extracted.
   }

@@ -11,4 +11,8 @@ namespace tuvo::player {
 // its parents when missing; always ending in '/'.
 std::string GetTempFolder();
 
+// Only the private folder, the system temporary folder made first when missing; throws
+// when the private folder cannot be had (nothing then goes into a shared folder).
+std::string GetPrivateTempFolder();
+
 }  // namespace tuvo::player

@@ -56,12 +56,16 @@ TEST(PlayerTempFolder, SystemFolderCreatedWithTrailingSeparator) {
   const std::string saved = old ? old : "";
   setenv("TMPDIR", missing.c_str(), 1);
   const std::string folder = player::GetTempFolder();
+  const std::string again = player::GetTempFolder();
   if (saved.empty())
     unsetenv("TMPDIR");
   else
     setenv("TMPDIR", saved.c_str(), 1);
-  EXPECT_EQ(folder, missing + "/");
-  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  // The user's own folder inside the system folder, which was made for it.
+  EXPECT_EQ(folder.rfind(missing + "/", 0), 0u) << folder;
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(again, folder);  // the same folder whether or not it had to be made
 }
 
 }  // namespace

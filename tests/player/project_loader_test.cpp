@@ -348,6 +348,33 @@ TEST(EngineLoadTest, LoadFromExecutableExtractsIntoTheUsersOwnFolder) {
   EXPECT_NE(::access(target.c_str(), F_OK), 0);
 }
 
+TEST(EngineLoadTest, LoadFromExecutableMakesAMissingTemporaryFolder) {
+  testing::App();
+  QTemporaryDir dir;
+  const std::string program = dir.filePath("built").toStdString();
+  Bytes b;
+  const auto project = FileOf(fixtures::TinyContent());
+  b.i8('S').i8('T').i32(int32_t(project.size())).raw(project).z("v").z("d").z("Title").i32(0);
+  b.i32(202).i32(2).i8('o').i8('k').z("missing-tmp.txt").i32(255).i32(2).i32(130);
+  TMemoryStream(b.b).SaveToFile(program);
+  const std::string missing = dir.filePath("gone/tmp").toStdString();
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", missing.c_str(), 1);
+  bool extracted = false;
+  {
+    testing::RecordingPlayer engine;
+    engine.LoadFromExecutable(program);
+    extracted = engine.ExtractedFiles.size() == 1 && ::access(engine.ExtractedFiles[0].c_str(), F_OK) == 0 &&
+                engine.ExtractedFiles[0].rfind(missing + "/", 0) == 0;
+  }
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+  EXPECT_TRUE(extracted);
+}
+
 }  // namespace
 }  // namespace tuvo
 
