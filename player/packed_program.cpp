@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "model/packed_payload.h"
@@ -69,6 +71,27 @@ bool ReplaceWith(const std::string& target, const uint8_t* data, int32_t size) {
   return ok;
 }
 
+// True when target is already a plain file of ours with exactly these bytes: another
+// run of the same program put it there and still uses it.
+bool HoldsSameBytes(const std::string& target, const uint8_t* data, int32_t size) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_size != size)
+    return false;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool same = true;
+  uint8_t buffer[65536];
+  for (int32_t done = 0; same && done < size;) {
+    const ssize_t n = ::read(fd, buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(size - done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::memcmp(buffer, data + done, static_cast<size_t>(n)) != 0) same = false;
+    else done += static_cast<int32_t>(n);
+  }
+  ::close(fd);
+  return same;
+}
+
 void ApplyVariableValue(TKPF& project, const TPayloadRecord& record) {
   TReadOnlyMemoryStream s(record.Data, record.Size);
   const int32_t id = ReadInteger(s);
@@ -111,11 +134,13 @@ bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::st
         case xrVariableValue: ApplyVariableValue(project, r); break;
         default: break;
       }
-      // Within one start the first record of a name wins; a file left by anyone
+      // Within one start the first record of a name wins; a different file left
       // before is replaced, so a planted file never stands in for ours.
       if (name.empty() || folder.empty() || written.count(name)) continue;
       written.insert(name);
       const std::string target = folder + name;
+      // Left to the run that made it, which deletes it when it ends.
+      if (HoldsSameBytes(target, r.Data, r.Size)) continue;
       if (ReplaceWith(target, r.Data, r.Size)) project.ExtractedFiles.push_back(target);
     }
   } catch (...) {

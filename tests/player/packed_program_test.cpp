@@ -171,6 +171,23 @@ TEST_F(PackedProgramTest, ExtractedFilesGoWithTheProject) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "gone.txt")));
 }
 
+// A process the character starts runs the same program and finds its files already
+// there: when it ends, the first process must still have them.
+TEST_F(PackedProgramTest, ASecondRunOfTheSameProgramLeavesTheFirstRunsFiles) {
+  Write(Program({}, fixtures::FileOf(fixtures::TinyContent()), "t", 0,
+                {{xrEmbeddedFile, {'x'}, "shared.txt"}, {xrModPlugDll, {'m'}, ""}}));
+  TKPF first;
+  ASSERT_TRUE(LoadPackedProgram(first, program, folder, [](TStream&) {}));
+  ASSERT_EQ(first.ExtractedFiles.size(), 2u);
+  {
+    TKPF second;
+    ASSERT_TRUE(LoadPackedProgram(second, program, folder, [](TStream&) {}));
+    EXPECT_TRUE(second.ExtractedFiles.empty());
+  }
+  EXPECT_EQ(ReadAll(folder + "shared.txt"), (std::vector<uint8_t>{'x'}));
+  EXPECT_EQ(ReadAll(folder + "npmod32.dll"), (std::vector<uint8_t>{'m'}));
+}
+
 TEST_F(PackedProgramTest, DamagedPayloadsEndSilentlyAndStayInTheFolder) {
   const auto good = Program(std::vector<uint8_t>(16, 0xCC), fixtures::FileOf(fixtures::TinyContent()), "t", 0,
                             {{xrEmbeddedFile, {'a', 'b'}, "f.txt"}, Variable(1, 0, 3)});
