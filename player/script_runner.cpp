@@ -21,6 +21,12 @@
 namespace tuvo {
 
 const char* const kScriptDepthText = "Scripts nested too deeply";
+const char* const kScriptTextTooLong = "Text too long";
+
+size_t& MaxSubstitutedText() {
+  static size_t limit = size_t(64) << 20;
+  return limit;
+}
 
 namespace {
 
@@ -102,6 +108,15 @@ bool IsExistingFile(const std::string& path) {
 
 std::unique_ptr<IScriptTimer> MakeQtScriptTimer(std::function<void()> onTick) {
   return std::make_unique<QtScriptTimer>(std::move(onTick));
+}
+
+// How often token stands in text, letter case ignored.
+static size_t CountIgnoringCase(const std::string& text, const std::string& token) {
+  const std::string upperText = UpperCaseAscii(text);
+  const std::string upperToken = UpperCaseAscii(token);
+  size_t n = 0;
+  for (size_t p = 0; (p = upperText.find(upperToken, p)) != std::string::npos; p += upperToken.size()) ++n;
+  return n;
 }
 
 std::string ReplaceTextIgnoringCase(const std::string& text, const std::string& token, const std::string& by) {
@@ -652,7 +667,16 @@ std::string TScriptRunner::SubstituteVariables(const std::string& source) {
       continue;
     }
     if (present) {
-      r = ReplaceTextIgnoringCase(r, "<%" + var->Name + "%>", value);
+      const std::string token = "<%" + var->Name + "%>";
+      if (value.size() > token.size()) {
+        const size_t grow = (value.size() - token.size()) * CountIgnoringCase(r, token);
+        const size_t limit = MaxSubstitutedText();
+        if (grow > limit - std::min(r.size(), limit)) {
+          SetLastError(1, kScriptTextTooLong);
+          break;
+        }
+      }
+      r = ReplaceTextIgnoringCase(r, token, value);
       names = TokenNames(r);
     }
   }

@@ -43,6 +43,11 @@ enum TControlCode : int32_t {
 constexpr int kMaxScriptDepth = 200;
 constexpr int32_t kErrorScriptDepth = 1;
 extern const char* const kScriptDepthText;  // LAST_ERROR_TEXT then
+// Variables whose values hold further tokens can double a text at each step: a
+// substitution that would pass this size (64 MiB; tests lower it) stops there,
+// with LAST_ERROR 1 and this text.
+size_t& MaxSubstitutedText();
+extern const char* const kScriptTextTooLong;
 
 // A timer whose ticks run on the main thread. The player uses Qt timers; tests use
 // timers they fire by hand.

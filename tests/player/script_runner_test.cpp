@@ -464,6 +464,29 @@ TEST_F(Eval, StringLiterals) {
   EXPECT_EQ(runner.EvalStringLiteral("\"a\" x"), "");
 }
 
+TEST_F(Eval, ValuesThatHoldTokensStopBeforeTheTextOutgrowsMemory) {
+  // Each value names the next variable twice: every step doubles the text.
+  for (int i = 1; i <= 40; ++i)
+    AddVariable("v" + std::to_string(i), vtString)
+        .SetValue(TVariant("<%v" + std::to_string(i + 1) + "%><%v" + std::to_string(i + 1) + "%>"));
+  SystemValues().LastError = 0;
+  const size_t saved = MaxSubstitutedText();
+  MaxSubstitutedText() = size_t(1) << 20;
+  const std::string out = runner.EvalString("<%v1%>");
+  EXPECT_LE(out.size(), MaxSubstitutedText());
+  EXPECT_NE(out.find("<%"), std::string::npos);  // what could not be replaced stays
+  EXPECT_EQ(SystemValues().LastError, 1);
+  EXPECT_EQ(SystemValues().LastErrorText, kScriptTextTooLong);
+
+  // A few doublings are fine and leave no error.
+  AddVariable("w1", vtString).SetValue(TVariant(std::string("<%w2%><%w2%>")));
+  AddVariable("w2", vtString).SetValue(TVariant(std::string("ab")));
+  SystemValues().LastError = 0;
+  EXPECT_EQ(runner.EvalString("x <%w1%>!"), "x abab!");
+  EXPECT_EQ(SystemValues().LastError, 0);
+  MaxSubstitutedText() = saved;
+}
+
 TEST_F(Eval, IntegersAndConditions) {
   AddVariable("n").SetValue(TVariant(int32_t{7}));
   AddVariable("t", vtString).SetValue(TVariant(std::string("abc")));
