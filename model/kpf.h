@@ -160,6 +160,8 @@ class TKPF {
   std::shared_ptr<TMyMediaPlayer> Media1, Media2;
   bool Muted = false;
   uint16_t LoopCounter = 0;
+  // Raised by every start: a frame's move may restart the very animation it belongs to.
+  uint32_t AnimationStarts = 0;
   TStrings ExtractedFiles;  // deleted when the object is destroyed
   TVariableHandlers VariableHandlers;
   TStrings MenuCaptions;

@@ -122,11 +122,13 @@ void TKPF::FrameTimerTick(void* Sender) {
 #else
       int32_t x = PosX, y = PosY;
       if (Sender) GetNextPosition(animation, x, y);
+      const uint32_t starts = AnimationStarts;
       if (frame->Kind == fkPicture)
         ShowFrame(x, y, frame, animation->MirrorSlot);
       else if (frame->Kind == fkURL && IsWebAddress(frame->URL) && OpenURL)
         OpenURL(frame->URL);
-      if (Current != animation || FrameIndex < 0) return;  // replaced or stopped meanwhile
+      // Replaced, restarted or stopped meanwhile.
+      if (Current != animation || AnimationStarts != starts || FrameIndex < 0) return;
 #endif
       ++FrameIndex;
       FrameTimer->SetEnabled(true);

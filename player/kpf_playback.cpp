@@ -66,15 +66,17 @@ void TCustomKPFPlayer::PlayFrameSounds(TTuvoFrame* Frame) {
 
 void TCustomKPFPlayer::ShowFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t Slot) {
   TTuvoEvent* before = Current;
+  const uint32_t starts = AnimationStarts;
   if (X != PosX || Y != PosY) SetPosition(X, Y);
-  // An edge script run by the move may have started another animation.
-  if (Current != before) return;
+  // An edge script run by the move may have started another animation, or this one again.
+  if (Current != before || AnimationStarts != starts) return;
   PaintFrame(PosX, PosY, Frame, Slot);
 }
 
 void TCustomKPFPlayer::StartAnimation() {
   if (Animations.empty()) return;
   StopPlayback();
+  ++AnimationStarts;
   LoopCounter = 0;
   Current = CurrentAnimation();
   if (!Current) return;

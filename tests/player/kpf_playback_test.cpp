@@ -239,6 +239,42 @@ TEST_F(PlaybackTest, MovementMovesThePaintedFrame) {
   EXPECT_EQ(e->painted[2].x, 18);
 }
 
+// The window's move runs the edge checks, as the real window does.
+class EdgeCheckingPainter : public Painter {
+ public:
+  void SetPosition(int32_t x, int32_t y) override {
+    const bool moved = x != PosX || y != PosY;
+    TCustomKPFPlayer::SetPosition(x, y);
+    if (moved) CheckPosition(x, y);
+  }
+};
+
+TEST_F(PlaybackTest, LeavingTheScreenRestartsTheWalkFromItsFirstFrame) {
+  test::FakeDesktop desktop;
+  desktop.screen = {0, 0, 800, 600};
+  e = std::make_unique<EdgeCheckingPainter>();
+  e->AfterConstruction();
+  TTuvoEvent& a = Add("walk", 0, 3, 0);
+  a.Width = 40;
+  a.Height = 40;
+  a.StartX = "100";
+  a.StartY = "100";
+  a.MovementType = mtLeft;
+  a.MovementParams = {TVariant(int32_t{40}), TVariant(int32_t{0})};  // 0: the same walk again
+  e->PlayEvent(0, 0, 0);
+  Fire(3);  // at 60, 20, then -20 (the second pass)
+  ASSERT_EQ(e->PosX, -20);
+  e->painted.clear();
+  Fire();  // to -60 with the second frame: entirely off the screen
+  ASSERT_FALSE(e->painted.empty());
+  EXPECT_EQ(e->painted.back().frame, a.Frames[0].get()) << "the restarted walk shows its first frame";
+  EXPECT_EQ(e->PosX, 100) << "at its start position";
+  e->painted.clear();
+  Fire();
+  ASSERT_EQ(e->painted.size(), 1u);
+  EXPECT_EQ(e->painted[0].frame, a.Frames[1].get()) << "and goes on with its second";
+}
+
 TEST_F(PlaybackTest, URLFramesOpenOnlyWebAddresses) {
   std::vector<std::string> opened;
   auto savedOpen = TKPF::OpenURL;
