@@ -266,7 +266,7 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   if (!picture) return;  // a frame without its picture shows nothing and plays on
   // A picture without pixels shows nothing, whatever its mask says.
   const bool empty = picture->Width == 0 || picture->Height == 0;
-  const bool same = slot.SameMask != 0 && !empty;
+  bool same = slot.SameMask != 0 && !empty;
   // Pictures read in place learn whether they have alpha at their first unpack.
   if (picture->AlphaPending) picture->Unpack();
   if (Window_->width() != picture->Width || Window_->height() != picture->Height)
@@ -280,9 +280,18 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
     LayeredX = X;
     LayeredY = Y;
     FrameHidden = false;
+    if (slot.Mask.Size() > 0) PerPixelMask_ = slot.Mask.Bytes();
   } else {
     CopyToFastBitmap(*picture, FastBitmap);
-    if (!same) shape = FrameRegion(Frame, slotIndex);
+    if (!same) {
+      shape = FrameRegion(Frame, slotIndex);
+    } else if (PerPixelMode && !PerPixelMask_.empty()) {
+      // The mask it shares is that of the per-pixel frame before it, which left the
+      // window unshaped.
+      shape.set = true;
+      shape.region = RegionFromRuns(PerPixelMask_.data(), PerPixelMask_.size());
+      same = false;
+    }
   }
   if (UpdateDepth > 0) {
     PendingPaint_ = true;

@@ -112,6 +112,7 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   bool PendingPaint_ = false;
   bool ApplyingPending_ = false;
   TFrameShape PendingFrameShape_;
+  std::vector<uint8_t> PerPixelMask_;  // opaque runs of the last per-pixel frame
 };
 
 }  // namespace tuvo

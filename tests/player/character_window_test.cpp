@@ -149,6 +149,26 @@ TEST_F(WindowTest, AlphaFramesGoPerPixelWithACompositor) {
   EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
 }
 
+TEST_F(WindowTest, AKeyColourFrameWithTheMaskOfTheAlphaFrameBeforeItIsShaped) {
+  Make(1);
+  auto alpha = Frame(2, 1, {0x80C86432, K});
+  auto keyed = Frame(2, 1, {0xFF000000, K});
+  ASSERT_EQ(alpha->Slots[0].Mask.Bytes(), keyed->Slots[0].Mask.Bytes());
+  keyed->Slots[0].Mask.Clear();  // as loaded: the same mask as the frame before
+  keyed->Slots[0].SameMask = 1;
+  e->PaintFrame(0, 0, alpha.get(), 0);
+  ASSERT_TRUE(e->PerPixelMode);
+  e->PaintFrame(0, 0, keyed.get(), 0);
+  EXPECT_FALSE(e->PerPixelMode);
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1)) << "the key colour must not show";
+  // Inside an update bracket too.
+  e->PaintFrame(0, 0, alpha.get(), 0);
+  e->BeginUpdate();
+  e->PaintFrame(0, 0, keyed.get(), 0);
+  e->EndUpdate();
+  EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+}
+
 TEST_F(WindowTest, WithoutACompositorAlphaIsIgnored) {
   Make(0);
   auto alpha = Frame(2, 1, {0x80C86432, K});
