@@ -8,11 +8,6 @@
 
 namespace tuvo {
 
-// ---- script runner ----
-void TCustomKPFPlayer::RunScript(TTuvoScript* Script) {
-  if (Script) RunScriptById(Script->Id);
-}
-
 // ---- run-time dialog forms ----
 int TCustomKPFPlayer::VisibleFormCount() const { return 0; }
 int TCustomKPFPlayer::PostCloseToVisibleForms() { return 0; }

@@ -36,6 +36,15 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
   return *Runner_;
 }
 
+// The script itself, not the first one of its id; sender and names stay as they are.
+void TCustomKPFPlayer::RunScript(TTuvoScript* Script) {
+  if (!Script) return;
+  TScriptRunner& r = Runner();
+  r.IsPreview = IsPreview;
+  r.ProjectFolder = ProjectFolder;
+  r.RunScript(Script);
+}
+
 void TCustomKPFPlayer::RunScriptById(int32_t Id) {
   TScriptRunner& r = Runner();
   r.IsPreview = IsPreview;

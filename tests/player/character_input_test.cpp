@@ -18,6 +18,9 @@ class InputWindowPlayer : public TFormKPFPlayer {
  public:
   std::string name;
   std::vector<std::string>* log = nullptr;
+  void RunScript(TTuvoScript* Script) override {
+    if (Script) RunScriptById(Script->Id);
+  }
   void RunScriptById(int32_t Id) override {
     const std::string what = Id >= 200 ? "trigger " + std::to_string(Id - 200) : "slot " + std::to_string(Id - 100);
     log->push_back(name + " " + what);

@@ -35,6 +35,9 @@ class FakeDesktop : public platform::IDesktop {
 // trigger scripts 200 + trigger.
 class EventPlayer : public testing::RecordingPlayer {
  public:
+  void RunScript(TTuvoScript* Script) override {
+    if (Script) RunScriptById(Script->Id);
+  }
   void RunScriptById(int32_t Id) override {
     if (Id >= 200)
       Note("trigger " + std::to_string(Id - 200));

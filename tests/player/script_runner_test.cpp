@@ -1009,6 +1009,42 @@ TEST(EngineScripts, RunScriptByIdGoesThroughTheRunner) {
   e.FreeScriptTimers();
 }
 
+// An event slot's script runs itself, also when an earlier script has the same id, and
+// leaves the sender and the form and object names as they are.
+TEST(EngineScripts, RunScriptRunsThatScriptAndKeepsTheCaller) {
+  testing::App();
+  testing::RecordingPlayer e;
+  e.AfterConstruction();
+  auto v = std::make_unique<TTuvoVariable>();
+  v->Id = 5;
+  v->Name = "n";
+  v->Value = TVariant(int32_t{0});
+  e.Variables.push_back(std::move(v));
+  for (const char* value : {"1", "2"}) {
+    auto script = std::make_unique<TTuvoScript>();
+    script->Id = 9;
+    auto line = NewExeAction();
+    line->ActionId = scSetNumber;
+    line->Flag = 1;
+    line->Params = Encode({{pkIntegerVariable, 5, ""}, E(value)});
+    script->Lines.push_back(std::move(line));
+    e.Scripts.push_back(std::move(script));
+  }
+  e.Runner().DecodeScripts();
+  int sender = 0;
+  e.Runner().ScriptSender = &sender;
+  e.Runner().ScriptFormName = "form";
+  e.Runner().ScriptObjectName = "button";
+  e.RunScript(e.Scripts[1].get());
+  EXPECT_EQ(e.Variables[0]->AsInteger(), 2);
+  EXPECT_EQ(e.Runner().ScriptSender, &sender);
+  EXPECT_EQ(e.Runner().ScriptFormName, "form");
+  EXPECT_EQ(e.Runner().ScriptObjectName, "button");
+  e.RunScript(nullptr);  // nothing to run
+  EXPECT_EQ(e.Variables[0]->AsInteger(), 2);
+  e.FreeScriptTimers();
+}
+
 // Runs that the runner starts by itself (timers, calls) tell the engine who started
 // them; start positions come from the script evaluator.
 TEST(EngineScripts, CallerNamesAndStartPositionsComeFromTheRunner) {
