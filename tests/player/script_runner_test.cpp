@@ -977,23 +977,33 @@ TEST_F(Flow, EveryIdWithAnyParametersReturnsACode) {
 // ---------------------------------------------------------------------------
 // The engine runs its scripts through its runner.
 
+// The engine's number variable with id 5.
+void AddEngineVariable(TCustomKPFPlayer& e, const std::string& name, int32_t value) {
+  auto v = std::make_unique<TTuvoVariable>();
+  v->Id = 5;
+  v->Name = name;
+  v->Value = TVariant(value);
+  e.Variables.push_back(std::move(v));
+}
+
+// A script of one line that sets variable 5 to the value of expression.
+void AddSetNumberScript(TCustomKPFPlayer& e, int32_t id, const std::string& expression) {
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = id;
+  auto line = NewExeAction();
+  line->ActionId = scSetNumber;
+  line->Flag = 1;
+  line->Params = Encode({{pkIntegerVariable, 5, ""}, E(expression)});
+  script->Lines.push_back(std::move(line));
+  e.Scripts.push_back(std::move(script));
+}
+
 TEST(EngineScripts, RunScriptByIdGoesThroughTheRunner) {
   testing::App();
   testing::RecordingPlayer e;
   e.AfterConstruction();
-  auto v = std::make_unique<TTuvoVariable>();
-  v->Id = 5;
-  v->Name = "n";
-  v->Value = TVariant(int32_t{0});
-  e.Variables.push_back(std::move(v));
-  auto script = std::make_unique<TTuvoScript>();
-  script->Id = 9;
-  auto line = NewExeAction();
-  line->ActionId = scSetNumber;
-  line->Flag = 1;
-  line->Params = Encode({{pkIntegerVariable, 5, ""}, E("40 + 2")});
-  script->Lines.push_back(std::move(line));
-  e.Scripts.push_back(std::move(script));
+  AddEngineVariable(e, "n", 0);
+  AddSetNumberScript(e, 9, "40 + 2");
   e.Runner().DecodeScripts();
   int sender = 0;
   e.ScriptSender = &sender;
@@ -1015,21 +1025,9 @@ TEST(EngineScripts, RunScriptRunsThatScriptAndKeepsTheCaller) {
   testing::App();
   testing::RecordingPlayer e;
   e.AfterConstruction();
-  auto v = std::make_unique<TTuvoVariable>();
-  v->Id = 5;
-  v->Name = "n";
-  v->Value = TVariant(int32_t{0});
-  e.Variables.push_back(std::move(v));
-  for (const char* value : {"1", "2"}) {
-    auto script = std::make_unique<TTuvoScript>();
-    script->Id = 9;
-    auto line = NewExeAction();
-    line->ActionId = scSetNumber;
-    line->Flag = 1;
-    line->Params = Encode({{pkIntegerVariable, 5, ""}, E(value)});
-    script->Lines.push_back(std::move(line));
-    e.Scripts.push_back(std::move(script));
-  }
+  AddEngineVariable(e, "n", 0);
+  AddSetNumberScript(e, 9, "1");
+  AddSetNumberScript(e, 9, "2");
   e.Runner().DecodeScripts();
   int sender = 0;
   e.Runner().ScriptSender = &sender;
@@ -1051,11 +1049,7 @@ TEST(EngineScripts, CallerNamesAndStartPositionsComeFromTheRunner) {
   testing::App();
   testing::RecordingPlayer e;
   e.AfterConstruction();
-  auto v = std::make_unique<TTuvoVariable>();
-  v->Id = 5;
-  v->Name = "HOME_X";
-  v->Value = TVariant(int32_t{40});
-  e.Variables.push_back(std::move(v));
+  AddEngineVariable(e, "HOME_X", 40);
   auto script = std::make_unique<TTuvoScript>();
   script->Id = 3;
   e.Scripts.push_back(std::move(script));
