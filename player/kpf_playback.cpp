@@ -241,11 +241,19 @@ void TCustomKPFPlayer::PlayAnimationByName(const std::string& Name) {
   }
   if (name.rfind("<<RANDOM:", 0) == 0 && name.size() >= 11) {
     const std::string listName = name.substr(9, name.size() - 11);
+    // Playlists that name each other, in a ring of any length, would never end: a
+    // playlist already being chosen from plays nothing the second time.
+    if (std::find(ChoosingPlaylists_.begin(), ChoosingPlaylists_.end(), listName) != ChoosingPlaylists_.end())
+      return;
+    ChoosingPlaylists_.push_back(listName);
+    struct Leave {
+      std::vector<std::string>& names;
+      ~Leave() { names.pop_back(); }
+    } leave{ChoosingPlaylists_};
     for (const auto& list : Playlists)
       if (SameText(list->Name, listName) && !list->Entries.empty()) {
         const std::string entry = list->Entries[size_t(RandomBelow(int32_t(list->Entries.size())))];
-        // A playlist that names itself would never end.
-        if (Upper(entry) != name) PlayAnimationByName(entry);
+        PlayAnimationByName(entry);
       }
   } else if (name == "<RANDOM FROM ALL EVENT>") {
     if (!Animations.empty()) PlayEvent(0, 0, RandomBelow(int32_t(Animations.size())));

@@ -252,6 +252,8 @@ class TCustomKPFPlayer : public TKPF {
   int AddProjectMenuItems(TPlayerMenuItem& ParentItem, std::vector<bool>& placed);
 
   bool InShutdown_ = false;
+  // Playlists whose entry is being chosen, in upper case (a "<<RANDOM:...>>" chain).
+  std::vector<std::string> ChoosingPlaylists_;
 };
 
 // True when Text in upper case begins with "HTTP:" or "MAILTO:".

@@ -154,6 +154,68 @@ TEST_F(PlaybackTest, PlayByNameForms) {
   EXPECT_EQ(e->Current->Name, "Walk");
 }
 
+// Playlists that name each other through "<<RANDOM:...>>" end, whatever the length of
+// the ring; a ring's way out to a real animation still plays it.
+TEST_F(PlaybackTest, PlaylistsNamingEachOtherEnd) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    const char* play;
+    const char* expected;  // the animation playing afterwards, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"itself", {{"A", {"<<random:a>>"}}}, "<<RANDOM:A>>", ""},
+      {"two", {{"A", {"<<RANDOM:B>>"}}, {"B", {"<<RANDOM:A>>"}}}, "<<RANDOM:A>>", ""},
+      {"three", {{"A", {"<<RANDOM:B>>"}}, {"B", {"<<RANDOM:C>>"}}, {"C", {"<<RANDOM:a>>"}}}, "<<RANDOM:B>>", ""},
+      {"ring with a way out",
+       {{"A", {"<<RANDOM:B>>"}}, {"B", {"<<RANDOM:A>>", "Jump"}}},
+       "<<RANDOM:A>>",
+       "Jump"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e = std::make_unique<Painter>();
+    e->AfterConstruction();
+    Add("Jump", 3, 1);
+    for (const auto& [name, entries] : c.lists) {
+      auto list = NewPlayList();
+      list->Name = name;
+      list->Entries = entries;
+      e->Playlists.push_back(std::move(list));
+    }
+    // Each playlist picks its entries in turn, so the way out comes at the second pick.
+    next = 0;
+    e->PlayAnimationByName(c.play);
+    if (*c.expected == 0) {
+      EXPECT_EQ(e->Current, nullptr);
+    } else {
+      next = 0;
+      for (int i = 0; i < 4 && (!e->Current || e->Current->Name != c.expected); ++i)
+        e->PlayAnimationByName(c.play);
+      ASSERT_NE(e->Current, nullptr);
+      EXPECT_EQ(e->Current->Name, c.expected);
+    }
+  }
+}
+
+// A script reaches the same ring by assigning its name to "Current_Animation_Name".
+TEST_F(PlaybackTest, AssigningARingOfPlaylistsToTheAnimationNameEnds) {
+  Add("Walk", 0, 1, 0);
+  for (auto [name, entry] : {std::pair{"A", "<<RANDOM:B>>"}, std::pair{"B", "<<RANDOM:A>>"}}) {
+    auto list = NewPlayList();
+    list->Name = name;
+    list->Entries = {entry};
+    e->Playlists.push_back(std::move(list));
+  }
+  e->AddSystemVariables();
+  e->PlayEvent(agNormal, 0, -1);
+  TTuvoVariable* v = e->VariableByName("Current_Animation_Name");
+  ASSERT_NE(v, nullptr);
+  v->SetValue(TVariant(std::string("<<RANDOM:A>>")));
+  ASSERT_NE(e->Current, nullptr);
+  EXPECT_EQ(e->Current->Name, "Walk");  // nothing else could play
+}
+
 TEST_F(PlaybackTest, SettingTheFrameIndexShowsItAtOnce) {
   TTuvoEvent& a = Add("six", 0, 6, 0);
   e->PlayEvent(0, 0, 0);
