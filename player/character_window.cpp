@@ -118,7 +118,22 @@ class TCharacterWidget : public QWidget {
 };
 
 TFormKPFPlayer::TFormKPFPlayer() = default;
-TFormKPFPlayer::~TFormKPFPlayer() = default;
+
+TFormKPFPlayer::~TFormKPFPlayer() {
+  for (auto& w : RetiredWindows_) delete w.data();
+}
+
+// The window may be the one whose input event led here (a key ending a screen saver, a
+// click whose script closes the character): Qt still delivers that event to it, so it
+// goes at the next turn of the event loop, or with the character.
+void TFormKPFPlayer::RetireWindow(std::unique_ptr<TCharacterWidget> Window) {
+  if (!Window) return;
+  std::erase_if(RetiredWindows_, [](const QPointer<TCharacterWidget>& w) { return w.isNull(); });
+  Window->hide();
+  TCharacterWidget* w = Window.release();
+  RetiredWindows_.emplace_back(w);
+  w->deleteLater();
+}
 
 QWidget* TFormKPFPlayer::CharacterWindow() const { return Window_.get(); }
 
@@ -157,10 +172,7 @@ void TFormKPFPlayer::FollowCompositor() {
   // The shape in force goes with it: the next frame may keep it (same mask).
   if (!old->mask().isEmpty()) fresh->setMask(old->mask());
   const bool visible = old->isVisible();
-  // The old window may be the one whose mouse event led here: it goes at the next turn
-  // of the event loop.
-  old->hide();
-  old->deleteLater();
+  RetireWindow(std::unique_ptr<TCharacterWidget>(old));
   Window_ = std::move(fresh);
   PerPixelMode = false;
   InputShapeSet_ = false;
@@ -340,7 +352,7 @@ void TFormKPFPlayer::FreeRunTimeObjects() {
   TCustomKPFPlayer::FreeRunTimeObjects();
   if (had) {
     Menu_ = nullptr;
-    Window_.reset();
+    RetireWindow(std::move(Window_));
     FrameBitmap = QImage();
   }
 }

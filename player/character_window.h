@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <array>
@@ -97,8 +98,10 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   void ShowPerPixel(TRVBitmap& picture);
   bool AskCompositor() const;
   void FollowCompositor();
+  void RetireWindow(std::unique_ptr<TCharacterWidget> Window);
 
   std::unique_ptr<TCharacterWidget> Window_;
+  std::vector<QPointer<TCharacterWidget>> RetiredWindows_;  // deletion left to the event loop
   TPlayerPopupMenu* Menu_ = nullptr;
   TFormStyle Style_ = TFormStyle::fsNormal;
   bool Composited_ = false;

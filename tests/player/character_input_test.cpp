@@ -2,6 +2,7 @@
 // windows on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -140,6 +141,45 @@ TEST_F(CharacterInputTest, MovingAfterADoubleClickWithTheButtonHeldDoesNotDrag) 
   QApplication::sendEvent(w, &move);
   EXPECT_TRUE(Take().empty());
   EXPECT_FALSE(a.Dragging);
+}
+
+// A screen saver ends on a key, a mouse move or the middle button over the character;
+// the window that event was sent to goes only after Qt is done with the event.
+TEST_F(CharacterInputTest, ScreenSaverEndsOnInputOverTheCharacter) {
+  struct Case {
+    const char* what;
+    std::function<void(QWindow*)> send;
+  };
+  const std::vector<Case> cases = {
+      {"key", [](QWindow* w) { QTest::keyPress(w, Qt::Key_A); }},
+      {"mouse move", [](QWindow* w) { QTest::mouseMove(w, QPoint(12, 14)); }},
+      {"middle button", [](QWindow* w) { QTest::mousePress(w, Qt::MiddleButton, {}, QPoint(5, 5)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputWindowPlayer& saver = Make("S");
+    saver.ScreenSaverRun = true;
+    QPointer<QWidget> window = saver.CharacterWindow();
+    QWindow* native = window->windowHandle();
+    ASSERT_NE(native, nullptr);
+    c.send(native);
+    EXPECT_EQ(saver.StateFlags, 0u) << "the saver shut down";
+    EXPECT_EQ(saver.CharacterWindow(), nullptr);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+  }
+}
+
+// A window whose deletion is still pending when the character goes is freed with it.
+TEST_F(CharacterInputTest, AWindowLeftForTheEventLoopGoesWithTheCharacter) {
+  InputWindowPlayer& saver = Make("S");
+  saver.ScreenSaverRun = true;
+  QPointer<QWidget> window = saver.CharacterWindow();
+  saver.Shutdown();  // no event loop turns before the character goes
+  ASSERT_FALSE(window.isNull());
+  engines.clear();
+  EXPECT_TRUE(window.isNull());
 }
 
 }  // namespace
