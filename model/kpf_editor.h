@@ -86,6 +86,16 @@ class TKPFEditor : public TKPF {
   // keeps its old bytes and the modified flag stays.
   bool SaveToFile(const std::string& FileName);
 
+  // ---- old project form (project_file_v1.cpp) ----
+  // A "KPF1" file for older players; the options mean what they mean for WriteProject.
+  // Pictures no frame uses leave the pool first.
+  bool WriteProjectV1(TStream& Stream, bool Cached, bool Full, uint8_t ColourLimit, bool Masks, bool Progress);
+  // Like SaveToFile with the old writer, but the modified flag stays and no ecSaved.
+  bool SaveToFileV1(const std::string& FileName);
+  // An old animation's numbered start-position type becomes start-position expressions
+  // (and for some types a movement).
+  void ConvertOldPosition(TTuvoEvent& Animation);
+
   // ---- editor lookups (last match) and animation and script helpers ----
   int32_t AnimationIndexById(int32_t Id) const;
   TTuvoScript* ScriptById(int32_t Id) const;

@@ -93,18 +93,18 @@ int32_t ReadColourBytes(TStream& stream) {
   return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16));
 }
 
-namespace {
-
-void ReadBytes(TStream& stream, int32_t count, std::vector<uint8_t>& out) {
+void ReadCheckedBytes(TStream& stream, int32_t count, std::vector<uint8_t>& out) {
   if (count < 0 || count > stream.Remaining()) throw EReadError();
   out.resize(static_cast<size_t>(count));
   stream.ReadBuffer(out.data(), count);
 }
 
-void Skip(TStream& stream, int32_t count) {
+void SkipCheckedBytes(TStream& stream, int32_t count) {
   if (count < 0 || count > stream.Remaining()) throw EReadError();
   stream.Seek(count, SeekOrigin::Current);
 }
+
+namespace {
 
 std::unique_ptr<TTuvoFrame> ReadFrameRecord(TStream& stream, int32_t& poolIndex) {
   auto frame = NewTuvoFrame();
@@ -126,7 +126,7 @@ std::unique_ptr<TTuvoFrame> ReadFrameRecord(TStream& stream, int32_t& poolIndex)
   } else if (frame->Kind == fkURL) {
     frame->URL = ReadString(stream);
   } else {
-    Skip(stream, ReadInteger(stream));
+    SkipCheckedBytes(stream, ReadInteger(stream));
   }
   const int32_t refs = ReadCompactCount(stream, 5);
   for (int32_t i = 0; i < refs; ++i) {
@@ -156,7 +156,7 @@ std::unique_ptr<TTuvoEvent> ReadAnimationRecord(TStream& stream, std::vector<int
   a->MovementType = ReadByte(stream);
   if (a->MovementType != 0) {
     a->MovementSize = ReadInteger(stream);
-    ReadBytes(stream, a->MovementSize, a->MovementData);
+    ReadCheckedBytes(stream, a->MovementSize, a->MovementData);
   }
   if (ReadByte(stream) != 0) {
     // Extension block: its first byte is the cursor; newer fields after it are skipped.
@@ -164,7 +164,7 @@ std::unique_ptr<TTuvoEvent> ReadAnimationRecord(TStream& stream, std::vector<int
     if (k < 0 || k > stream.Remaining()) throw EReadError();
     if (k >= 1) {
       a->Cursor = ReadByte(stream);
-      Skip(stream, k - 1);
+      SkipCheckedBytes(stream, k - 1);
     }
   }
   const int32_t ids = ReadCheckedCount(stream, 4);

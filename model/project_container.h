@@ -88,6 +88,11 @@ std::vector<uint8_t> DeflateProject(const std::vector<uint8_t>& content);
 void WriteColourBytes(int32_t colour, TStream& stream);
 int32_t ReadColourBytes(TStream& stream);
 
+// count bytes read into out, or skipped; EReadError when count is negative or more
+// than what is left of the stream.
+void ReadCheckedBytes(TStream& stream, int32_t count, std::vector<uint8_t>& out);
+void SkipCheckedBytes(TStream& stream, int32_t count);
+
 // One animation record of the animations section, read field by field; both the
 // editor's reader and the player's loader use it. poolIndexes receives, per frame, the
 // stored image-pool index of a picture frame (-1 for other kinds); the caller resolves

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 
+#include "model/project_sections.h"
 #include "model/target_settings.h"
 #include "util/colors.h"
 #include "util/progress.h"
@@ -24,9 +26,6 @@
 
 namespace tuvo {
 namespace {
-
-// Raised inside the writer for a frame kind the format cannot hold.
-struct UnknownFrameKind {};
 
 std::string FileExt(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
@@ -45,25 +44,8 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext) {
   return name.substr(0, name.size() - FileExt(name).size()) + ext;
 }
 
-// Progress window of one writer or reader run; closed on every way out.
-class TProgress {
- public:
-  void Start(int32_t max) {
-    Progress().Start(static_cast<uint16_t>(std::clamp<int32_t>(max, 0, UINT16_MAX)));
-    open_ = true;
-  }
-  void Step(const std::string& text) {
-    if (open_) Progress().Step(text);
-  }
-  void Close() {
-    if (open_) Progress().Close();
-    open_ = false;
-  }
-  ~TProgress() { Close(); }
 
- private:
-  bool open_ = false;
-};
+}  // namespace
 
 // Any reduction to 2^bits colours serves: each channel keeps its share of the bits.
 void ReduceColours(TRVBitmap& source, int bits, TRVBitmap& out) {
@@ -93,6 +75,130 @@ void WriteBlock(const TMemoryStream& block, TStream& s) {
   WriteInteger(static_cast<int32_t>(size), s);
   s.WriteBuffer(block.Memory(), size);
 }
+
+void WriteFrameMask(TTuvoFrame& f, bool masks, TStream& s) {
+  if (masks && f.Transparent != 0 && f.Picture) {
+    TRVBitmap& pic = *f.Picture;
+    pic.Transparent = true;
+    pic.TransparentColor = ColorToPixel(f.TransparentColor);
+    f.Mask.Clear();
+    TRVRect bounds;
+    TRVPoint first;
+    pic.WriteOpaqueRuns(&f.Mask, bounds, first, false);
+    WriteBlock(f.Mask, s);
+  } else {
+    WriteInteger(0, s);
+  }
+}
+
+void WriteScriptsSection(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
+  if (p.Scripts.empty()) return;
+  section.Begin(psScripts);
+  WriteInteger(p.NextScriptId, content);
+  WriteInteger(static_cast<int32_t>(p.Scripts.size()), content);
+  for (const auto& script : p.Scripts) script->SaveToStream(content);
+  section.End();
+}
+
+void WriteSoundsSection(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
+  if (p.Sounds.empty()) return;
+  section.Begin(psSounds);
+  WriteInteger(static_cast<int32_t>(p.Sounds.size()), content);
+  for (const auto& sound : p.Sounds) {
+    WriteWord(static_cast<uint16_t>(sound->Kind), content);
+    WriteString(sound->FileName, content);
+    WriteInteger(static_cast<int32_t>(sound->Data.size()), content);
+    content.WriteBuffer(sound->Data.data(), static_cast<int64_t>(sound->Data.size()));
+  }
+  section.End();
+}
+
+void WritePlaylistsSection(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
+  if (p.Playlists.empty()) return;
+  section.Begin(psPlaylists);
+  WriteInteger(static_cast<int32_t>(p.Playlists.size()), content);
+  for (const auto& list : p.Playlists) {
+    WriteString(list->Name, content);
+    WriteString(list->Description, content);
+    WriteByte(list->PlayRandom, content);
+    WriteWord(static_cast<uint16_t>(list->Reserved), content);
+    WriteStrings(list->Entries, content);
+    WriteInteger(0, content);
+  }
+  section.End();
+}
+
+void WriteMenuSections(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
+  if (p.Menus.empty()) return;
+  const auto n = static_cast<int32_t>(p.Menus.size());
+  section.Begin(psMenus);
+  WriteInteger(n, content);
+  for (const auto& m : p.Menus) {
+    WriteString(m->Name, content);
+    WriteInteger(0, content);
+  }
+  section.End();
+  section.Begin(psMenuImages);
+  WriteInteger(n, content);
+  for (const auto& m : p.Menus) {
+    WriteString(m->Parent, content);
+    WriteBlock(m->Picture, content);
+    WriteInteger(0, content);
+  }
+  section.End();
+  section.Begin(psMenuExtras);
+  WriteInteger(n, content);
+  for (const auto& m : p.Menus) {
+    WriteInteger(m->Flags, content);
+    WriteInteger(m->TransparentColor, content);
+    WriteInteger(m->ScriptId, content);
+  }
+  section.End();
+}
+
+void WriteKeptSection(const TKPFEditor& p, int16_t tag, TSectionWriter& section) {
+  for (const auto& k : p.KeptSections)
+    if (k.Tag == tag) {
+      section.Write(tag, k.Body.data(), static_cast<int64_t>(k.Body.size()));
+      return;
+    }
+}
+
+void WriteBuildAndInstallerSections(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
+  section.Begin(psBuildSettings);
+  WriteString(p.BuildTitle, content);
+  WriteString(p.BuildDescription, content);
+  WriteInteger(p.BuildIconKeyColour, content);
+  if (p.BuildIcon)
+    WriteBlock(*p.BuildIcon, content);
+  else
+    WriteInteger(0, content);
+  section.End();
+  section.Begin(psBuildFiles);
+  WriteInteger(p.BuildOptions, content);
+  WriteInteger(p.BuildVersion, content);
+  WriteStrings(p.BuildFiles, content);
+  section.End();
+  section.Begin(psInstaller);
+  for (const std::string* s : {&p.AppName, &p.Publisher, &p.PublisherWebSite, &p.ProgramGroup, &p.LicenseFile,
+                               &p.SetupFile})
+    WriteString(*s, content);
+  WriteWord(static_cast<uint16_t>(p.InstallerLanguage), content);
+  WriteStrings(p.AdditionalFiles, content);
+  WriteInteger(p.InstallerOptions, content);
+  section.End();
+}
+
+void WriteMenuCaptionsSection(TSectionWriter& section, TStream& content) {
+  if (CurrentLanguageFile().empty()) return;
+  section.Begin(psMenuCaptions);
+  WriteInteger(8, content);
+  for (const char* caption : kStandardMenuCaptions)
+    WriteString(TKPF::Translate ? TKPF::Translate(caption) : TranslateText(caption), content);
+  section.End();
+}
+
+namespace {
 
 void ReadBlock(TStream& s, TMemoryStream& block) {
   const int32_t n = ReadInteger(s);
@@ -147,18 +253,7 @@ void WriteAnimationRecord(TTuvoEvent& a, const TPoolIndex& pool, bool masks, TSt
       WriteByte(f->Transparent, s);
       WriteColourBytes(f->TransparentColor, s);
       WriteWord(static_cast<uint16_t>(f->Delay), s);
-      if (masks && f->Transparent != 0 && f->Picture) {
-        TRVBitmap& pic = *f->Picture;
-        pic.Transparent = true;
-        pic.TransparentColor = ColorToPixel(f->TransparentColor);
-        f->Mask.Clear();
-        TRVRect bounds;
-        TRVPoint first;
-        pic.WriteOpaqueRuns(&f->Mask, bounds, first, false);
-        WriteBlock(f->Mask, s);
-      } else {
-        WriteInteger(0, s);
-      }
+      WriteFrameMask(*f, masks, s);
     } else {
       WriteString(f->URL, s);
     }
@@ -169,12 +264,6 @@ void WriteAnimationRecord(TTuvoEvent& a, const TPoolIndex& pool, bool masks, TSt
     }
     WriteInteger(f->ScriptId, s);
   }
-}
-
-const TRawSection* FindKept(const std::vector<TRawSection>& kept, int16_t tag) {
-  for (const auto& k : kept)
-    if (k.Tag == tag) return &k;
-  return nullptr;
 }
 
 }  // namespace
@@ -217,13 +306,7 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
     TSectionWriter section(content);
     WriteString(kProjectMagic, content);
 
-    if (!Scripts.empty()) {
-      section.Begin(psScripts);
-      WriteInteger(NextScriptId, content);
-      WriteInteger(static_cast<int32_t>(Scripts.size()), content);
-      for (const auto& script : Scripts) script->SaveToStream(content);
-      section.End();
-    }
+    WriteScriptsSection(*this, section, content);
     if (!ImagePool.empty()) {
       section.Begin(psImagePool);
       WriteCompactInt(static_cast<int32_t>(ImagePool.size()), content);
@@ -265,30 +348,8 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       section.End();
       progress.Close();
     }
-    if (!Sounds.empty()) {
-      section.Begin(psSounds);
-      WriteInteger(static_cast<int32_t>(Sounds.size()), content);
-      for (const auto& sound : Sounds) {
-        WriteWord(static_cast<uint16_t>(sound->Kind), content);
-        WriteString(sound->FileName, content);
-        WriteInteger(static_cast<int32_t>(sound->Data.size()), content);
-        content.WriteBuffer(sound->Data.data(), static_cast<int64_t>(sound->Data.size()));
-      }
-      section.End();
-    }
-    if (!Playlists.empty()) {
-      section.Begin(psPlaylists);
-      WriteInteger(static_cast<int32_t>(Playlists.size()), content);
-      for (const auto& list : Playlists) {
-        WriteString(list->Name, content);
-        WriteString(list->Description, content);
-        WriteByte(list->PlayRandom, content);
-        WriteWord(static_cast<uint16_t>(list->Reserved), content);
-        WriteStrings(list->Entries, content);
-        WriteInteger(0, content);
-      }
-      section.End();
-    }
+    WriteSoundsSection(*this, section, content);
+    WritePlaylistsSection(*this, section, content);
     const int32_t optionCount = Plugins ? static_cast<int32_t>(Plugins->SettingListData.size()) : 0;
     if (optionCount > 0) {
       section.Begin(psOptions);
@@ -305,62 +366,15 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       }
       section.End();
     }
-    if (!Menus.empty()) {
-      const auto n = static_cast<int32_t>(Menus.size());
-      section.Begin(psMenus);
-      WriteInteger(n, content);
-      for (const auto& m : Menus) {
-        WriteString(m->Name, content);
-        WriteInteger(0, content);
-      }
-      section.End();
-      section.Begin(psMenuImages);
-      WriteInteger(n, content);
-      for (const auto& m : Menus) {
-        WriteString(m->Parent, content);
-        WriteBlock(m->Picture, content);
-        WriteInteger(0, content);
-      }
-      section.End();
-      section.Begin(psMenuExtras);
-      WriteInteger(n, content);
-      for (const auto& m : Menus) {
-        WriteInteger(m->Flags, content);
-        WriteInteger(m->TransparentColor, content);
-        WriteInteger(m->ScriptId, content);
-      }
-      section.End();
-    }
-    if (const TRawSection* forms = FindKept(KeptSections, psForms))
-      section.Write(psForms, forms->Body.data(), static_cast<int64_t>(forms->Body.size()));
+    WriteMenuSections(*this, section, content);
+    WriteKeptSection(*this, psForms, section);
     if (VariablesCache.Size() == 0) {
       WriteVariables(VariablesCache, true);
     }
     section.Write(psVariables, VariablesCache.Memory(), VariablesCache.Size());
-    if (const TRawSection* cursors = FindKept(KeptSections, psCursors))
-      section.Write(psCursors, cursors->Body.data(), static_cast<int64_t>(cursors->Body.size()));
+    WriteKeptSection(*this, psCursors, section);
     if (Full) {
-      section.Begin(psBuildSettings);
-      WriteString(BuildTitle, content);
-      WriteString(BuildDescription, content);
-      WriteInteger(BuildIconKeyColour, content);
-      if (BuildIcon)
-        WriteBlock(*BuildIcon, content);
-      else
-        WriteInteger(0, content);
-      section.End();
-      section.Begin(psBuildFiles);
-      WriteInteger(BuildOptions, content);
-      WriteInteger(BuildVersion, content);
-      WriteStrings(BuildFiles, content);
-      section.End();
-      section.Begin(psInstaller);
-      for (const std::string* s : {&AppName, &Publisher, &PublisherWebSite, &ProgramGroup, &LicenseFile, &SetupFile})
-        WriteString(*s, content);
-      WriteWord(static_cast<uint16_t>(InstallerLanguage), content);
-      WriteStrings(AdditionalFiles, content);
-      WriteInteger(InstallerOptions, content);
-      section.End();
+      WriteBuildAndInstallerSections(*this, section, content);
       section.Begin(psProjectIds);
       WriteInteger(NextAnimationId, content);
       if (ProjectGuid.empty()) ProjectGuid = QUuid::createUuid().toString().toUpper().toStdString();
@@ -369,13 +383,7 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       WriteByte(0, content);
       section.End();
     }
-    if (!CurrentLanguageFile().empty()) {
-      section.Begin(psMenuCaptions);
-      WriteInteger(8, content);
-      for (const char* caption : kStandardMenuCaptions)
-        WriteString(Translate ? Translate(caption) : TranslateText(caption), content);
-      section.End();
-    }
+    WriteMenuCaptionsSection(section, content);
     section.Begin(psEnd);
     section.End();
 
@@ -435,7 +443,8 @@ void ReplaceFile(const std::string& fileName, const void* data, int64_t size) {
 
 }  // namespace
 
-bool TKPFEditor::SaveToFile(const std::string& FileName) {
+bool SaveProjectFile(const std::string& FileName,
+                     const std::function<bool(TMemoryStream& Content, bool Cached, bool Full)>& Write) {
   const std::string ext = UpperText(FileExt(FileName));
   TMemoryStream content;
   try {
@@ -450,7 +459,7 @@ bool TKPFEditor::SaveToFile(const std::string& FileName) {
     return false;
   }
   try {
-    if (!WriteProject(content, ext == ".TMP", ext == ".KPF", 255, true, true) || content.Size() == 0) return false;
+    if (!Write(content, ext == ".TMP", ext == ".KPF") || content.Size() == 0) return false;
   } catch (const std::exception&) {
     return false;  // the writer has shown its message
   }
@@ -460,6 +469,14 @@ bool TKPFEditor::SaveToFile(const std::string& FileName) {
     ReportError(std::string("Error in saving file : ") + e.what());
     return false;
   }
+  return true;
+}
+
+bool TKPFEditor::SaveToFile(const std::string& FileName) {
+  const bool saved = SaveProjectFile(FileName, [this](TMemoryStream& content, bool cached, bool full) {
+    return WriteProject(content, cached, full, 255, true, true);
+  });
+  if (!saved) return false;
   SetModified(false);
   Notify(ecSaved, CommandParam(-1), CommandParam(-1));
   return true;
@@ -497,7 +514,14 @@ struct TReadState {
   bool unknownTag = false;
   // Per animation read, per frame: the stored pool index (resolved after the sections).
   std::vector<std::pair<TTuvoEvent*, std::vector<int32_t>>> poolRefs;
+  // Pictures of old animation records; they join the pool after the pool section's own.
+  TOldPictures oldPictures;
 };
+
+void AppendOldPictures(TReadState& state, std::vector<TRVBitmapPtr>& pool) {
+  for (auto& picture : state.oldPictures.Pictures) pool.push_back(std::move(picture));
+  state.oldPictures.Pictures.clear();
+}
 
 // Picture frames take their pool pictures; a frame whose index is outside the pool is
 // left out (a frame without its picture would be half-built). Returns the error text
@@ -558,14 +582,20 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
         TReadOnlyMemoryStream s(bytes.data() + h.BodyStart, h.Length);
         content.SetPosition(h.BodyEnd());
         switch (h.Tag) {
-          case psAnimations: {
-            const int32_t n = ReadCompactCount(s, 4 + 1);
+          case psAnimations:
+          case psOldAnimations128:
+          case psOldAnimations138:
+          case psOldAnimations394:
+          case psOldAnimations650: {
+            const bool oldLayout = h.Tag != psAnimations;
+            const int32_t n = oldLayout ? ReadCheckedCount(s, 4) : ReadCompactCount(s, 4 + 1);
             progress.Start(n);
             for (int32_t i = 0; i < n; ++i) {
               progress.Step("Loading images " + std::to_string(i + 1) + " of " + std::to_string(n));
               std::vector<int32_t> pool;
-              auto a = ReadAnimationRecord(s, pool);
-              bool taken = false;
+              auto a = oldLayout ? ReadOldAnimationRecord(s, h.Tag, *this, state.oldPictures) : ReadAnimationRecord(s, pool);
+              // The older layouts but the last carry no id: such a record takes the next free one.
+              bool taken = oldLayout && h.Tag != psOldAnimations650;
               for (const auto& other : Animations) taken = taken || other->Id == a->Id;
               if (taken) {
                 int32_t id = NextAnimationId;
@@ -577,7 +607,8 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
                 a->Id = id;
                 NextAnimationId = id + 1;
               }
-              state.poolRefs.emplace_back(a.get(), std::move(pool));
+              // Old records hold their pictures already.
+              if (!oldLayout) state.poolRefs.emplace_back(a.get(), std::move(pool));
               AddAnimation(std::move(a));
             }
             progress.Close();
@@ -725,6 +756,7 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
 
     // Frames take their pool pictures once every section is in.
     const std::string bad = ResolvePoolPictures(state, ImagePool);
+    AppendOldPictures(state, ImagePool);
     if (!bad.empty()) throw EReadError(bad);
 
     // Sound references: by name (old layouts), else by index; unresolved ones go.
@@ -754,6 +786,7 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
     // What was read stays, but never a picture frame without its picture or a
     // reference to a sound that is not there.
     ResolvePoolPictures(state, ImagePool);
+    AppendOldPictures(state, ImagePool);
     for (auto& a : Animations)
       for (auto& f : a->Frames)
         std::erase_if(f->Sounds, [this](const std::unique_ptr<TTuvoSound>& r) {

@@ -83,28 +83,30 @@ void ReadActionList(TKPFExeActionList& list, TStream& stream) {
   int32_t count = ReadInteger(stream);
   if (count < 0 || static_cast<int64_t>(count) * kMinLineRecord > stream.Remaining())
     throw EReadError("Invalid script line count");
-  for (int32_t i = 0; i < count; ++i) {
-    auto line = NewExeAction();
-    line->Name = ReadZString(stream);
-    line->ActionId = ReadInteger(stream);
-    line->Flag = static_cast<uint16_t>(ReadInteger(stream) & 0xFFFF);
-    int32_t size = ReadInteger(stream);
+  for (int32_t i = 0; i < count; ++i) list.push_back(ReadActionLine(stream));
+}
+
+std::unique_ptr<TKPFExeAction> ReadActionLine(TStream& stream) {
+  auto line = NewExeAction();
+  line->Name = ReadZString(stream);
+  line->ActionId = ReadInteger(stream);
+  line->Flag = static_cast<uint16_t>(ReadInteger(stream) & 0xFFFF);
+  int32_t size = ReadInteger(stream);
 #if TUVO_DESIGN_TIME
-    if (!ValidActionId(line->ActionId)) throw EReadError("Invalid script action id");
+  if (!ValidActionId(line->ActionId)) throw EReadError("Invalid script action id");
 #endif
-    if (size < 0 || size > stream.Remaining()) throw EReadError("Invalid script parameter size");
-    line->Params.resize(static_cast<size_t>(size));
-    if (size > 0) stream.ReadBuffer(line->Params.data(), size);
+  if (size < 0 || size > stream.Remaining()) throw EReadError("Invalid script parameter size");
+  line->Params.resize(static_cast<size_t>(size));
+  if (size > 0) stream.ReadBuffer(line->Params.data(), size);
 #if !TUVO_DESIGN_TIME
-    // The player keeps lines of ids it does not know: they do nothing when run.
-    // Lines of the oldest files that were never converted: never run.
-    if (line->ActionId <= 10 && line->Flag == 0) {
-      line->ActionId = -1;
-      line->Name = "[none]";
-    }
-#endif
-    list.push_back(std::move(line));
+  // The player keeps lines of ids it does not know: they do nothing when run.
+  // Lines of the oldest files that were never converted: never run.
+  if (line->ActionId <= 10 && line->Flag == 0) {
+    line->ActionId = -1;
+    line->Name = "[none]";
   }
+#endif
+  return line;
 }
 
 void TTuvoScript::SaveToStream(TStream& stream) const {

@@ -51,6 +51,8 @@ void WriteActionList(const TKPFExeActionList& list, TStream& stream);
 // lines read so far left in the list. The editor refuses ids above kMaxActionId (bit 15
 // aside); the player keeps them (they do nothing).
 void ReadActionList(TKPFExeActionList& list, TStream& stream);
+// One line of an action list: name, action id, flag, parameter size and bytes.
+std::unique_ptr<TKPFExeAction> ReadActionLine(TStream& stream);
 
 enum TScriptTrigger : int32_t {
   stNone = 0,
