@@ -45,11 +45,11 @@ void TCustomKPFPlayer::RunScript(TTuvoScript* Script) {
   r.RunScript(Script);
 }
 
-void TCustomKPFPlayer::RunScriptById(int32_t Id) {
+void TCustomKPFPlayer::RunScriptById(int32_t Id, void* Sender) {
   TScriptRunner& r = Runner();
   r.IsPreview = IsPreview;
   r.ProjectFolder = ProjectFolder;
-  r.RunScriptById(Id, ScriptSender);
+  r.RunScriptById(Id, Sender);
 }
 
 int TCustomKPFPlayer::EnabledScriptTimerCount() const { return Runner_ ? Runner_->EnabledScriptTimerCount() : 0; }

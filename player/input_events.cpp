@@ -111,7 +111,7 @@ void TCustomKPFPlayer::FireTrigger(int32_t Trigger) {
   std::vector<int32_t> ids;
   for (const auto& s : Scripts)
     if (s->Trigger == Trigger) ids.push_back(s->Id);
-  for (int32_t id : ids) RunScriptById(id);
+  for (int32_t id : ids) RunScriptById(id, this);
 }
 
 void TCustomKPFPlayer::RunEventScript(int Slot) {
@@ -135,7 +135,7 @@ void TCustomKPFPlayer::ApplicationMessage(int32_t Message, int32_t wParam, int32
   if (Message != player::WM_USER) return;
   switch (wParam) {
     case player::imRunScript:
-      if (lParam >= 0 && lParam < static_cast<int32_t>(Scripts.size())) RunScriptById(Scripts[lParam]->Id);
+      if (lParam >= 0 && lParam < static_cast<int32_t>(Scripts.size())) RunScriptById(Scripts[lParam]->Id, ScriptSender);
       break;
     case player::imPlayAnimation:
       if (lParam >= 0 && lParam < static_cast<int32_t>(Animations.size()))

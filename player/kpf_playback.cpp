@@ -170,17 +170,17 @@ void TCustomKPFPlayer::PlayEvent(uint16_t Group, int32_t SubType, int32_t Index)
   SetCharacterCursor(animation.Cursor);
   SetPosition(x, y);
   SetAlphaLevel(animation.Alpha);
-  if (TTuvoScript* s = EventScript(aeAnimationStart)) RunScriptById(s->Id);
+  RunEventScript(aeAnimationStart);
 }
 
 void TCustomKPFPlayer::AnimationFinished(uint16_t Group) {
   if (Group == agClosing && Closing) {
-    if (TTuvoScript* s = EventScript(aeAnimationEnd)) RunScriptById(s->Id);
+    RunEventScript(aeAnimationEnd);
     Shutdown();
     return;
   }
   const int32_t index = CurrentIndex;
-  if (TTuvoScript* s = EventScript(aeAnimationEnd)) RunScriptById(s->Id);
+  RunEventScript(aeAnimationEnd);
   TTuvoEvent* animation = CurrentAnimation();
   if (CurrentIndex != index || !animation) return;
   if (LoopCounter < static_cast<uint16_t>(animation->LoopCount)) return;
@@ -194,16 +194,15 @@ void TCustomKPFPlayer::AnimationFinished(uint16_t Group) {
 }
 
 void TCustomKPFPlayer::AnimationPassEnded(uint16_t) {
-  if (TTuvoScript* s = EventScript(aeLoop)) RunScriptById(s->Id);
+  RunEventScript(aeLoop);
 }
 
 void TCustomKPFPlayer::FrameDrawn(TTuvoFrame* Frame) {
   TSystemValues& sv = SystemValues();
   sv.FrameIndex = FrameIndex;
   ++sv.DrawCount;
-  if (Frame && Frame->ScriptId >= 0)
-    if (TTuvoScript* s = ScriptById(Frame->ScriptId)) RunScriptById(s->Id);
-  if (TTuvoScript* s = EventScript(aeDrawFrame)) RunScriptById(s->Id);
+  if (Frame && Frame->ScriptId >= 0) RunScript(ScriptById(Frame->ScriptId));
+  RunEventScript(aeDrawFrame);
   FireTrigger(stEveryFrame);
 }
 

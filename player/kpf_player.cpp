@@ -128,7 +128,7 @@ bool TCustomKPFPlayer::RunStartup() {
   std::vector<int32_t> startup;
   for (const auto& s : Scripts)
     if (s->Trigger == stStartup) startup.push_back(s->Id);
-  for (int32_t id : startup) RunScriptById(id);
+  for (int32_t id : startup) RunScriptById(id, ScriptSender);
   const bool scriptsRan = !startup.empty();
   if (player::ApplicationTerminated()) return result;
 

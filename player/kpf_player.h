@@ -104,9 +104,11 @@ class TCustomKPFPlayer : public TKPF {
 
   // ---- operations other units fill (each call is kept where the engine needs it) ----
   // Script runner.
-  virtual void RunScriptById(int32_t Id);
+  // The script of that id (the first), started by Sender with no form or object name.
+  virtual void RunScriptById(int32_t Id, void* Sender);
+  // That very script; who started the run and the names stay as they are.
   virtual void RunScript(TTuvoScript* Script);
-  // Every script whose trigger is Trigger, in script order.
+  // Every script whose trigger is Trigger, in script order, started by the engine.
   void FireTrigger(int32_t Trigger);
   // The current animation's script of event slot Slot, when it has one.
   void RunEventScript(int Slot);

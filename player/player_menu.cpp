@@ -130,8 +130,7 @@ void TCustomKPFPlayer::UpdateStandardMenuItems() {
 
 void TCustomKPFPlayer::MenuItemClick(TPlayerMenuItem* Sender) {
   if (!Sender) return;
-  ScriptSender = Sender;
-  RunScriptById(Sender->ScriptId);
+  RunScriptById(Sender->ScriptId, Sender);
 }
 
 void TCustomKPFPlayer::HideClick() {

@@ -20,9 +20,9 @@ class InputWindowPlayer : public TFormKPFPlayer {
   std::string name;
   std::vector<std::string>* log = nullptr;
   void RunScript(TTuvoScript* Script) override {
-    if (Script) RunScriptById(Script->Id);
+    if (Script) RunScriptById(Script->Id, nullptr);
   }
-  void RunScriptById(int32_t Id) override {
+  void RunScriptById(int32_t Id, void*) override {
     const std::string what = Id >= 200 ? "trigger " + std::to_string(Id - 200) : "slot " + std::to_string(Id - 100);
     log->push_back(name + " " + what);
   }

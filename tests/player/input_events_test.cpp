@@ -36,9 +36,9 @@ class FakeDesktop : public platform::IDesktop {
 class EventPlayer : public testing::RecordingPlayer {
  public:
   void RunScript(TTuvoScript* Script) override {
-    if (Script) RunScriptById(Script->Id);
+    if (Script) RunScriptById(Script->Id, nullptr);
   }
-  void RunScriptById(int32_t Id) override {
+  void RunScriptById(int32_t Id, void*) override {
     if (Id >= 200)
       Note("trigger " + std::to_string(Id - 200));
     else if (Id >= 100)

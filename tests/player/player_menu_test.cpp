@@ -21,7 +21,7 @@ using testing::RecordingPlayer;
 class MenuPlayer : public RecordingPlayer {
  public:
   std::vector<int32_t> ran;
-  void RunScriptById(int32_t Id) override { ran.push_back(Id); }
+  void RunScriptById(int32_t Id, void*) override { ran.push_back(Id); }
 };
 
 struct MenuRecord {

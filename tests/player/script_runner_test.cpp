@@ -18,6 +18,7 @@
 #include "player/project_loader.h"
 #include "player/temp_folder.h"
 #include "player_test_support.h"
+#include "fake_frame_timer.h"
 #include "model/variables.h"
 #include "util/settings.h"
 #include "util/stream_io.h"
@@ -1007,13 +1008,13 @@ TEST(EngineScripts, RunScriptByIdGoesThroughTheRunner) {
   e.Runner().DecodeScripts();
   int sender = 0;
   e.ScriptSender = &sender;
-  e.RunScriptById(9);
+  e.RunScriptById(9, &sender);
   EXPECT_EQ(e.Variables[0]->AsInteger(), 42);
   EXPECT_EQ(e.ScriptSender, &sender);
   EXPECT_EQ(e.EnabledScriptTimerCount(), 0);
   e.Variables[0]->SetValue(TVariant(int32_t{0}));
   e.Closing = true;  // a closing character runs no more lines
-  e.RunScriptById(9);
+  e.RunScriptById(9, &sender);
   EXPECT_EQ(e.Variables[0]->AsInteger(), 0);
   e.Closing = false;
   e.FreeScriptTimers();
@@ -1040,6 +1041,83 @@ TEST(EngineScripts, RunScriptRunsThatScriptAndKeepsTheCaller) {
   EXPECT_EQ(e.Runner().ScriptObjectName, "button");
   e.RunScript(nullptr);  // nothing to run
   EXPECT_EQ(e.Variables[0]->AsInteger(), 2);
+  e.FreeScriptTimers();
+}
+
+// The scripts playback runs (the animation's event slots, the frame's own script) keep
+// who started the script being run and the form and object names a dialog form left.
+TEST(EngineScripts, PlaybackScriptsKeepTheCaller) {
+  testing::App();
+  auto savedTimer = TKPF::MakeFrameTimer;
+  test::FakeFrameTimer* timer = nullptr;
+  TKPF::MakeFrameTimer = [&timer] {
+    auto t = std::make_unique<test::FakeFrameTimer>();
+    timer = t.get();
+    return std::unique_ptr<IFrameTimer>(std::move(t));
+  };
+  {
+    testing::RecordingPlayer e;
+    e.AfterConstruction();
+    AddEngineVariable(e, "n", 0);
+    AddSetNumberScript(e, 9, "<%n%> + 1");
+    auto a = NewTuvoEvent();
+    a->Id = 1;
+    a->Name = "Once";
+    a->LoopCount = 1;
+    a->Frames.push_back(NewTuvoFrame());
+    a->Frames[0]->ScriptId = 9;
+    for (int slot : {aeAnimationStart, aeAnimationEnd, aeDrawFrame, aeLoop}) a->EventScripts[size_t(slot)] = 9;
+    e.Animations.push_back(std::move(a));
+    e.Runner().DecodeScripts();
+    int sender = 0;
+    e.Runner().RunScriptById(-5, &sender, "FORM", "BUTTON");  // no script: nothing changes
+    e.Runner().ScriptSender = &sender;
+    e.Runner().ScriptFormName = "FORM";
+    e.Runner().ScriptObjectName = "BUTTON";
+    e.ScriptSender = &sender;
+    auto expectCaller = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(e.Runner().ScriptSender, &sender);
+      EXPECT_EQ(e.Runner().ScriptFormName, "FORM");
+      EXPECT_EQ(e.Runner().ScriptObjectName, "BUTTON");
+      EXPECT_EQ(e.ScriptSender, &sender);
+    };
+    e.PlayEvent(agNormal, 0, 0);
+    EXPECT_EQ(e.Variables[0]->AsInteger(), 1);  // the start script
+    expectCaller("start");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->enabled);
+    timer->OnTimer();
+    // Frame script, frame drawn, pass ended, animation ended, and the next start.
+    EXPECT_EQ(e.Variables[0]->AsInteger(), 6);
+    expectCaller("frame, pass and end");
+    e.FreeScriptTimers();
+  }
+  TKPF::MakeFrameTimer = savedTimer;
+}
+
+// A trigger's scripts are started by the engine itself, whoever ran the script before.
+TEST(EngineScripts, TriggerScriptsAreStartedByTheEngine) {
+  testing::App();
+  testing::RecordingPlayer e;
+  e.AfterConstruction();
+  AddEngineVariable(e, "n", 0);
+  AddSetNumberScript(e, 9, "<%n%> + 1");
+  e.Scripts[0]->Trigger = stIdle;
+  e.Runner().DecodeScripts();
+  int sender = 0;
+  e.Runner().ScriptSender = &sender;
+  e.Runner().ScriptFormName = "FORM";
+  e.Runner().ScriptObjectName = "BUTTON";
+  e.ScriptSender = &sender;
+  e.FireTrigger(stIdle);
+  EXPECT_EQ(e.Variables[0]->AsInteger(), 1);
+  EXPECT_EQ(e.Runner().ScriptSender, static_cast<void*>(&e));
+  EXPECT_EQ(e.ScriptSender, static_cast<void*>(&e));
+  EXPECT_EQ(e.Runner().ScriptFormName, "");
+  EXPECT_EQ(e.Runner().ScriptObjectName, "");
+  e.FireTrigger(stKeypress);  // no script of that trigger
+  EXPECT_EQ(e.Variables[0]->AsInteger(), 1);
   e.FreeScriptTimers();
 }
 
