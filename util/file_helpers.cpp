@@ -164,6 +164,16 @@ int ExecuteAndWait(const std::string& program, const std::vector<std::string>& a
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void TrimWorkingSet() { malloc_trim(0); }
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+void TrimWorkingSet() {
+  malloc_trim(0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The checked build keeps freed blocks in its own allocator, out of malloc_trim's reach.
+  __sanitizer_purge_allocator();
+#endif
+}
 
 }  // namespace tuvo

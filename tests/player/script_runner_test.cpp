@@ -348,13 +348,30 @@ TEST_F(Flow, UnknownAndCommentedOutIdsDoNothing) {
   EXPECT_EQ(runner.ExecuteAction(ScriptOf(1), *ScriptOf(1).Lines[1]), ccNext);
 }
 
+// An empty script runs no line but is a script: it becomes the one being run. A nil
+// script, an id no script has and a negative id (even one a script carries) run nothing
+// and change nothing.
 TEST_F(Flow, EmptyAndMissingScripts) {
   Script(1);
-  Run(1);
+  Script(-1).Set("negative", "1");
+  Script(2).Set("other", "1");
+  runner.DecodeScripts();
+  int sender = 0;
+  runner.RunScriptById(1, &sender, "FORM", "BUTTON");
+  EXPECT_EQ(runner.ScriptSender, &sender);
+  EXPECT_EQ(runner.ScriptFormName, "FORM");
+  EXPECT_EQ(runner.ScriptObjectName, "BUTTON");
   runner.RunScript(nullptr);
-  runner.RunScriptById(42, nullptr);
-  runner.RunScriptById(-1, nullptr);
-  SUCCEED();
+  int other = 0;
+  runner.RunScriptById(42, &other, "X", "Y");
+  runner.RunScriptById(-1, &other, "X", "Y");
+  EXPECT_EQ(Value("negative"), 0);
+  EXPECT_EQ(Value("other"), 0);
+  EXPECT_EQ(runner.ScriptSender, &sender);
+  EXPECT_EQ(runner.ScriptFormName, "FORM");
+  EXPECT_EQ(runner.ScriptObjectName, "BUTTON");
+  EXPECT_EQ(runner.Depth(), 0);
+  EXPECT_EQ(SystemValues().LastError, 0);
 }
 
 TEST_F(Flow, CallsNestAndSelfCallsAreBounded) {

@@ -7,7 +7,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <fstream>
 
 #include "util/progress.h"
@@ -391,9 +395,29 @@ TEST(ExecuteAndWait, ProgramThatCannotStartIsReported) {
   EXPECT_FALSE(reports[0].empty());
 }
 
-TEST(TrimWorkingSet, Runs) {
+// Resident memory of this process, in bytes.
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Heap memory the program has freed goes back to the system, also when it lies below
+// blocks still in use.
+TEST(TrimWorkingSet, GivesFreedHeapMemoryBack) {
+  constexpr size_t kBlock = 32 * 1024, kCount = 2048;  // 64 MB in blocks of the heap
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (size_t i = 0; i < kCount; ++i) {
+    blocks.emplace_back(new char[kBlock]);
+    std::memset(blocks.back().get(), 1, kBlock);
+  }
+  auto above = std::make_unique<char[]>(64);  // keeps the heap from simply shrinking
+  blocks.clear();
+  const long before = ResidentBytes();
   TrimWorkingSet();
-  SUCCEED();
+  const long after = ResidentBytes();
+  EXPECT_LT(after, before - 32L * 1024 * 1024) << before << " -> " << after;
 }
 
 TEST(GetMediaKind, ByExtensionIgnoringCase) {
