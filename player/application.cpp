@@ -99,6 +99,18 @@ void RestoreApplication() {
 
 bool ApplicationMinimized() { return S().minimized; }
 
+void HideUntilRestored(QWidget* window) {
+  if (!window || !S().minimized) return;
+  window->hide();
+  for (auto& w : S().hiddenByMinimize)
+    if (w == window) return;
+  S().hiddenByMinimize.emplace_back(window);
+}
+
+void ForgetHiddenWindow(QWidget* window) {
+  std::erase_if(S().hiddenByMinimize, [window](const QPointer<QWidget>& w) { return w == window; });
+}
+
 void PostApplicationMessage(int32_t wParam, int32_t lParam) {
   if (S().hooks.PostToSelf) S().hooks.PostToSelf(wParam, lParam);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace tuvo::player {
 
 // The program's own file (/proc/self/exe) and its folder with a trailing '/'.
@@ -56,6 +58,10 @@ ApplicationHooks& Hooks();
 void MinimizeApplication();
 void RestoreApplication();
 bool ApplicationMinimized();
+// A window made or shown while minimized stays hidden until the restore shows it; a
+// window hidden on purpose meanwhile is not shown by the restore.
+void HideUntilRestored(QWidget* window);
+void ForgetHiddenWindow(QWidget* window);
 
 void PostApplicationMessage(int32_t wParam, int32_t lParam);
 bool PostToApplicationWindow(const std::string& title, int32_t wParam, int32_t lParam);

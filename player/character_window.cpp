@@ -7,10 +7,13 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/desktop_x11.h"
 #include "player/application.h"
+#include "player/balloon.h"
 #include "player/host_form.h"
 #include "player/menu_view.h"
 #include "util/rv_bitmap.h"
@@ -343,6 +346,7 @@ void TFormKPFPlayer::SetCharacterCursor(int32_t Item) {
 
 void TFormKPFPlayer::CreateRunTimeObjects() {
   TCustomKPFPlayer::CreateRunTimeObjects();
+  if (Balloon) Balloon->SetComposited(Composited_);
   PremultiplyTable();
   WindowShape = {};
 }
@@ -367,11 +371,13 @@ void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
     SystemValues().CurrentTop = Y;
     return;
   }
-  // The balloon moves from where the character was last sent (inside a bracket that is
-  // the pending place), and not again when the bracket's end applies that place.
-  if (!ApplyingPending_) {
-    const bool pending = UpdateDepth > 0 && PendingPosition_;
-    MoveBalloonBy(X - (pending ? PendingX : PosX), Y - (pending ? PendingY : PosY));
+  // Inside an update bracket the balloon waits with the window and moves once, when
+  // the bracket's end applies the last place.
+  if (UpdateDepth == 0) {
+    auto delta = [](int32_t to, int32_t from) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{to} - from, INT32_MIN, INT32_MAX));
+    };
+    MoveBalloonBy(delta(X, PosX), delta(Y, PosY));
   }
   if (UpdateDepth > 0) {
     SystemValues().CurrentLeft = X;
@@ -454,9 +460,7 @@ void TFormKPFPlayer::EndUpdate() {
     ApplyInputShape();
   }
   if (PendingPosition_) {
-    ApplyingPending_ = true;
     SetPosition(PendingX, PendingY);
-    ApplyingPending_ = false;
   }
   PendingShape_ = PendingPosition_ = false;
   if (PendingPaint_ && Window_) Window_->update();

@@ -113,7 +113,6 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   bool PendingPosition_ = false;
   bool PendingShape_ = false;
   bool PendingPaint_ = false;
-  bool ApplyingPending_ = false;
   TFrameShape PendingFrameShape_;
   std::vector<uint8_t> PerPixelMask_;  // opaque runs of the last per-pixel frame
 };

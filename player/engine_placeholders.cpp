@@ -16,11 +16,4 @@ void TCustomKPFPlayer::FocusShownForms() {}
 void TCustomKPFPlayer::ShowFormModal(TTuvoFormBase*) {}
 void TCustomKPFPlayer::GiveFormsPopupMenu(TPlayerPopupMenu*) {}
 
-// ---- balloon ----
-void TCustomKPFPlayer::CloseBalloon() {}
-void TCustomKPFPlayer::MoveBalloonBy(int32_t, int32_t) {}
-
-// ---- shaped windows of dialog forms, drawing surfaces and the balloon ----
-void TCustomKPFPlayer::ReapplyRegions() {}
-
 }  // namespace tuvo

@@ -6,6 +6,7 @@
 
 #include "platform/desktop.h"
 #include "player/application.h"
+#include "player/balloon.h"
 #include "player/command_line.h"
 #include "player/input_events.h"
 #include "util/file_helpers.h"
@@ -94,6 +95,7 @@ void TCustomKPFPlayer::CreateRunTimeObjects() {
   XMLDocuments.clear();
   PlaylistQueue.clear();
   Arrays.clear();
+  Balloon = std::make_unique<player::TRVHint>();
   Surfaces.fill(nullptr);
   CurrentSurface = nullptr;
   AppEvents = true;
@@ -113,7 +115,7 @@ void TCustomKPFPlayer::FreeRunTimeObjects() {
   XMLDocuments.clear();
   XMLNames.clear();
   Arrays.clear();
-  Balloon = nullptr;
+  Balloon.reset();
   AppEvents = false;
   InputHook.reset();
   Surfaces.fill(nullptr);

@@ -52,7 +52,9 @@ struct TScriptTimer;
 struct TArrayItem;
 struct TDrawingSurface;
 struct TScriptXMLDocument;
-struct TPlayerBalloon;
+namespace player {
+class TRVHint;
+}
 
 class TCustomKPFPlayer : public TKPF {
  public:
@@ -158,7 +160,9 @@ class TCustomKPFPlayer : public TKPF {
   // the window style changed.
   void ReapplyRegions();
   void UninstallClick();
-  // Balloon and shell.
+  // Balloon and shell. The balloon shows Text with its bottom-left corner at (X, Y)
+  // for Ticks + 1 of the 100 ms ticks (a negative count: until it is replaced or hidden).
+  void ShowBalloon(int32_t X, int32_t Y, int32_t Ticks, const std::string& Text);
   void CloseBalloon();
   // A shown balloon follows the character by the distance it moved.
   void MoveBalloonBy(int32_t DX, int32_t DY);
@@ -234,7 +238,7 @@ class TCustomKPFPlayer : public TKPF {
   uint8_t AlphaLevel = 255;
   int32_t PendingX = 0, PendingY = 0;
   std::vector<uint8_t> PendingRegion;
-  TPlayerBalloon* Balloon = nullptr;
+  std::unique_ptr<player::TRVHint> Balloon;  // the speech balloon, with the run-time objects
   int32_t UpdateDepth = 0;
   std::string ProjectFolder;
   std::unique_ptr<TPlayerPopupMenu> Popup;  // the character's pop-up menu

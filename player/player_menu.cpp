@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "player/about_box.h"
 #include "player/application.h"
+#include "player/balloon.h"
 #include "player/kpf_player.h"
 #include "player/menu_pictures.h"
 #include "player/run_on_startup.h"
@@ -202,6 +203,7 @@ void TCustomKPFPlayer::StayOnTopClick(TPlayerMenuItem* Sender) {
   if (!StayOnTopItem) return;
   StayOnTopItem->Checked = !StayOnTopItem->Checked;
   SetFormStyle(StayOnTopItem->Checked ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal);
+  if (Balloon) Balloon->SetStayOnTop(StayOnTopItem->Checked);
   // Changing the style re-creates the window: it shows the frame again.
   if (Sender)
     if (TTuvoFrame* frame = CurrentFrame()) ShowFrame(PosX, PosY, frame, Current ? Current->MirrorSlot : 0);

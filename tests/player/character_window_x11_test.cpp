@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/desktop_x11.h"
+#include "player/balloon.h"
 #include "player/character_window.h"
 #include "player_test_support.h"
 #include "util/rv_bitmap.h"
@@ -215,6 +216,34 @@ TEST_F(CharacterOnX, DISABLED_PerPixelPathWithACompositor) {
     }
 }
 
+// The speech balloon next to the character: its box and tail reach the screen, the
+// key colour around them does not, and the count-down takes it away again.
+TEST_F(CharacterOnX, DISABLED_BalloonShowsBesideTheCharacterAndGoes) {
+  Show();
+  e->ShowBalloon(kX + 10, kY + 60, 1, "Hi there");
+  ASSERT_TRUE(e->Balloon && e->Balloon->Visible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e->Balloon->Window(), 5000));
+  const QRect at = e->Balloon->Window()->geometry();
+  ASSERT_EQ(at.bottomLeft() + QPoint(0, 1), QPoint(kX + 10, kY + 60));
+  const int W = e->Balloon->Layout().width, H = e->Balloon->Layout().height;
+  const QRgb fill = ColorToQColor(clInfoBk).rgb();
+  const QImage shot = Screen();
+  ExpectNear(shot.pixel(at.left() + W - 3, at.top() + H / 2), fill, W - 3, H / 2);  // inside the box
+  ExpectNear(shot.pixel(at.left() + W / 16 + 4, at.top() + H + 1), fill, W / 16 + 4, H + 1);  // the tail
+  ExpectNear(shot.pixel(at.left() + W / 2, at.top()), 0xFF000000, W / 2, 0);  // the outline
+  // Key colour is cut away: the desktop shows in the corner and beside the tail.
+  ExpectNear(shot.pixel(at.left(), at.top()), kBackground, 0, 0);
+  ExpectNear(shot.pixel(at.left() + W - 2, at.top() + H + 4), kBackground, W - 2, H + 4);
+  // The character is still there beside it.
+  ExpectNear(shot.pixel(kX, kY), 0xFFFF0000, 0, 0);
+  e->Tick();
+  e->Tick();
+  EXPECT_FALSE(e->Balloon->Visible());
+  const QImage after = Screen();
+  ExpectNear(after.pixel(at.left() + W - 3, at.top() + H / 2), kBackground, W - 3, H / 2);
+  ExpectNear(after.pixel(at.left() + W / 16 + 4, at.top() + H + 1), kBackground, W / 16 + 4, H + 1);
+}
+
 // The player itself on the bundled demo character: it shows on the screen and animates.
 TEST(DemoOnX, DISABLED_TheDemoCharacterShowsAndAnimates) {
   testing::App();
@@ -277,6 +306,10 @@ TEST(CharacterWindowOnAVirtualScreen, RegionPath) {
 
 TEST(CharacterWindowOnAVirtualScreen, TheDemoCharacterShowsAndAnimates) {
   RunUnderXvfb("DemoOnX.DISABLED_TheDemoCharacterShowsAndAnimates");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, Balloon) {
+  RunUnderXvfb("CharacterOnX.DISABLED_BalloonShowsBesideTheCharacterAndGoes");
 }
 
 TEST(CharacterWindowOnAVirtualScreen, PerPixelPath) {
