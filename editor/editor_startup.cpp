@@ -8,6 +8,7 @@
 
 #include "editor/warning_window.h"
 #include "model/kpf_editor.h"
+#include "model/plugin_container.h"
 #include "util/translation.h"
 
 #include "util/report.h"
@@ -18,8 +19,6 @@ namespace {
 
 QImage g_desktop;
 
-// Plug-in containers beside the editor; read here once that reader exists.
-void ReadPlugInContainers() {}
 // The help viewer needs nothing loaded on this system; the help command opens the file.
 void LoadHelp() {}
 
@@ -37,7 +36,7 @@ void RemoveEditorTemporaryFolder() {
 
 void StartEditorServices() {
   g_desktop = CaptureScreen();
-  ReadPlugInContainers();
+  ScanPlugins(Plugins());
   LoadHelp();
 }
 
@@ -45,7 +44,10 @@ void StartEditorServices() {
 void CreateLongLivedWindows() {}
 void DestroyLongLivedWindows() {}
 
-void StopEditorServices() { g_desktop = QImage(); }
+void StopEditorServices() {
+  FreePluginList(Plugins());
+  g_desktop = QImage();
+}
 
 const QImage& CapturedDesktop() { return g_desktop; }
 

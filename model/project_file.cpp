@@ -16,6 +16,7 @@
 #include <map>
 
 #include "model/project_sections.h"
+#include "platform/atomic_file.h"
 #include "model/target_settings.h"
 #include "util/colors.h"
 #include "util/progress.h"
@@ -405,40 +406,11 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
 
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-// Writes bytes to a new file in the target's folder and renames it over the target only
-// once every byte is on disk, so the target is always either its old or its new content.
+// The target always keeps either its old or its new content.
 void ReplaceFile(const std::string& fileName, const void* data, int64_t size) {
-  std::string temp = fileName + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EFCreateError(fileName);
-  bool ok = true;
   std::string why;
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (int64_t done = 0; ok && done < size;) {
-    const ssize_t n = ::write(fd, p + done, static_cast<size_t>(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false, why = ErrnoText();
-    else done += n;
-  }
-  struct stat st {};
-  mode_t mode = 0644;
-  if (::stat(fileName.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (ok && ::fchmod(fd, mode) != 0) ok = false, why = ErrnoText();
-  if (ok && ::fsync(fd) != 0) ok = false, why = ErrnoText();
-  if (::close(fd) != 0 && ok) ok = false, why = ErrnoText();
-  if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) ok = false, why = ErrnoText();
-  if (!ok) {
-    ::unlink(temp.c_str());
+  if (!platform::ReplaceFileAtomically(fileName, data, static_cast<size_t>(size), -1, &why))
     throw EWriteError("Cannot write file \"" + fileName + "\". " + why);
-  }
 }
 
 }  // namespace
