@@ -2,7 +2,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "player/actions/variable_actions.h"
 #include "player/kpf_player.h"
+#include "player/application.h"
+#include "player/run_on_startup.h"
 #include "player/script_runner.h"
 
 namespace tuvo {
@@ -24,6 +27,14 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     r.ProcessEvents = [] {
       if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
+    TVariableActionHost variables = DefaultVariableActionHost();
+    variables.SetRunOnStartup = [this](bool on) {
+      SetRunOnStartup(player::ProgramPath(), Title, on);
+      if (RunOnStartupItem) RunOnStartupItem->Checked = on;
+    };
+    variables.ExtractedFiles = [this] { return ExtractedFiles; };
+    variables.Arrays = &Arrays;
+    InstallVariableActions(r, std::move(variables));
     StartPositionEvaluator = [this](TTuvoEvent& Animation, int32_t& X, int32_t& Y) {
       try {
         Runner().EvalStartPosition(Animation, X, Y);

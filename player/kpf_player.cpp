@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/desktop.h"
+#include "player/actions/variable_actions.h"
 #include "player/application.h"
 #include "player/balloon.h"
 #include "player/command_line.h"

@@ -212,7 +212,7 @@ class TCustomKPFPlayer : public TKPF {
   TStrings XMLNames;
   std::vector<TScriptXMLDocument*> XMLDocuments;
   bool IsPreview = false;
-  std::vector<TArrayItem*> Arrays;
+  std::vector<std::unique_ptr<TArrayItem>> Arrays;
   bool ScreenSaverConfigure = false;
   bool DragAllowed = false;
   bool DoubleClicked = false;

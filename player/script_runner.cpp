@@ -237,7 +237,10 @@ int32_t TScriptRunner::Int(const TKPFExeAction& line, int i) {
 
 TTuvoVariable& TScriptRunner::Var(const TKPFExeAction& line, int i) const {
   const int32_t index = Int(line, i);
-  if (i >= static_cast<int>(line.Ints.size()) || index < 0 || index >= static_cast<int32_t>(Project.Variables.size())) {
+  // A token of another kind holds no variable position (its 0 would name the first one).
+  const int32_t kind = i >= 0 && i < static_cast<int>(line.Kinds.size()) ? line.Kinds[static_cast<size_t>(i)] : -1;
+  const bool isVariable = kind == pkStringVariable || kind == pkIntegerVariable || kind == pkVariable || kind == pkVariableRef;
+  if (!isVariable || index < 0 || index >= static_cast<int32_t>(Project.Variables.size())) {
     throw std::runtime_error("Variable not found");
   }
   return *Project.Variables[static_cast<size_t>(index)];

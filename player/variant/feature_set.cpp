@@ -5,6 +5,9 @@
 
 #include "player/app_icon.h"
 #include "player/features.h"
+#ifndef TUVO_NO_FEATURE_CRY
+#include "player/feature_cry/text_cipher.h"
+#endif
 
 namespace tuvo {
 namespace {
@@ -14,6 +17,9 @@ namespace {
 //   if constexpr (kHasXml) InstallXmlFeature();
 bool InstallVariant() {
   SetPlayerLeftOutFeatures(kLeftOutFeatures);
+#ifndef TUVO_NO_FEATURE_CRY
+  InstallCryFeature();
+#endif
   // Every program carries its icon image, whether or not a window shows it yet.
   const volatile uint8_t* icon = kAppIconResource.data();
   return icon[0] != 0;

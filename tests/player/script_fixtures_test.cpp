@@ -25,6 +25,7 @@
 #include "model/script_tokens.h"
 #include "model/variables.h"
 #include "player/action_table.h"
+#include "player/actions/variable_actions.h"
 #include "player/project_loader.h"
 #include "player/script_runner.h"
 #include "util/stream_io.h"
@@ -94,6 +95,10 @@ class ScriptFile {
       timers_.push_back(t.get());
       return t;
     };
+    // The variable actions with nothing of the desktop behind them.
+    TVariableActionHost host;
+    host.ApplicationTitle = [] { return std::string("Fixture"); };
+    InstallVariableActions(runner_, std::move(host));
     std::ifstream in(path);
     std::string text;
     int number = 0;
