@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   zlib1g-dev libjpeg-dev libpng-dev libgif-dev
   libsdl2-mixer-dev
+  timgm6mb-soundfont  # General MIDI sound font: MIDI music plays without any setting
   libpugixml-dev libcurl4-openssl-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   libxcb1-dev libxcb-shape0-dev libx11-dev libx11-xcb-dev

@@ -86,13 +86,14 @@ TEST(StubVariantsTest, LibraryHoldsTheFullPlayerAndOneWithoutAnyOptionalFeature)
 }
 
 TEST(StubVariantsTest, StubThatLeavesAFeatureOutDoesNotLoadItsLibrary) {
-  // The outside library behind each optional feature.
+  // The outside library behind each optional feature. MP3 and modules have none of
+  // their own: the mixer that plays them plays WAV and MIDI in every player too.
   const struct {
     uint8_t Bit;
     const char* Library;
   } kFeatureLibraries[] = {
-      {kFeatureGif, "libgif."},      {kFeatureXml, "libpugixml."}, {kFeatureMp3, "libSDL2_mixer"},
-      {kFeatureMod, "libSDL2_mixer"}, {kFeatureNet, "libcurl"},     {kFeatureCry, "libnettle."},
+      {kFeatureGif, "libgif."}, {kFeatureXml, "libpugixml."},
+      {kFeatureNet, "libcurl"}, {kFeatureCry, "libnettle."},
   };
   const TKPFPlugins settings(TUVO_STUB_LIBRARY_DIR);
   const auto units = ReadIndex(settings.GetLibraryXML());

@@ -1,0 +1,77 @@
+#include "util/sound_device.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tuvo {
+namespace {
+
+enum class DeviceState { Untried, Open, Missing };
+DeviceState g_state = DeviceState::Untried;
+
+bool IsFile(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string GeneralMidiSoundFont() {
+  if (const char* env = std::getenv("SDL_SOUNDFONTS"); env && *env) return env;
+  // Debian's sound font packages register the default one through alternatives.
+  static const char* const kPlaces[] = {
+      "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/soundfonts/default.sf2",
+      "/usr/share/soundfonts/FluidR3_GM.sf2",
+  };
+  for (const char* p : kPlaces)
+    if (IsFile(p)) return p;
+  return {};
+}
+
+bool OpenSoundDevice() {
+  if (g_state == DeviceState::Open) return true;
+  if (g_state == DeviceState::Missing) return false;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Screen Tuvo");
+  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (ok) {
+    Mix_Init(MIX_INIT_MID | MIX_INIT_MP3 | MIX_INIT_MOD);
+    ok = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0;
+    if (!ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (!ok) {
+    g_state = DeviceState::Missing;
+    std::fprintf(stderr, "No sound device (%s): running muted.\n", SDL_GetError());
+    return false;
+  }
+  Mix_AllocateChannels(32);
+  const std::string font = GeneralMidiSoundFont();
+  if (!font.empty() && !std::getenv("SDL_SOUNDFONTS")) Mix_SetSoundFonts(font.c_str());
+  g_state = DeviceState::Open;
+  return true;
+}
+
+bool SoundDeviceOpen() { return g_state == DeviceState::Open; }
+
+std::string SoundLibraryError() {
+  const char* e = Mix_GetError();
+  return e && *e ? e : "unknown sound error";
+}
+
+void CloseSoundDevice() {
+  if (g_state == DeviceState::Open) {
+    Mix_HaltMusic();
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  g_state = DeviceState::Untried;
+}
+
+}  // namespace tuvo
