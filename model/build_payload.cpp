@@ -123,8 +123,8 @@ bool TKPFEditor::WriteBuildPayload(const std::string& Description, const std::st
   TBuildFeatureFacts facts;
   for (const auto& sound : Sounds) facts.SoundKinds.push_back(sound->Kind);
   for (const auto& form : Forms) {
-    if (hooks.FormUsesGif && hooks.FormUsesGif(*form)) facts.FormUsesGif = true;
-    if (hooks.FormHasBrowserControl && hooks.FormHasBrowserControl(*form)) facts.FormHasBrowserControl = true;
+    if (form->UsesGif) facts.FormUsesGif = true;
+    if (form->HasBrowserControl()) facts.FormHasBrowserControl = true;
   }
   facts.ScriptsUseAction = [this](int32_t id) { return ScriptsUseAction(id); };
   if (hooks.CatalogueActions) facts.CatalogueActions = hooks.CatalogueActions();

@@ -47,13 +47,9 @@ struct TBuildFeatureFacts {
 
 uint8_t ComputeBuildFeatures(const TBuildFeatureFacts& facts);
 
-class TTuvoFormBase;
-// What the build asks of parts built elsewhere: the dialog forms (GIF pictures,
-// browser or Flash controls) and the script-action catalogue. Unset members count
-// as "no" / nothing.
+// What the build asks of parts built elsewhere: the script-action catalogue. Unset
+// members count as nothing.
 struct TBuildHooks {
-  std::function<bool(const TTuvoFormBase&)> FormUsesGif;
-  std::function<bool(const TTuvoFormBase&)> FormHasBrowserControl;
   std::function<std::vector<TBuildFeatureFacts::CatalogueAction>()> CatalogueActions;
 };
 TBuildHooks& BuildHooks();

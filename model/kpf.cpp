@@ -213,14 +213,14 @@ TTuvoScript* TKPF::ScriptById(int32_t Id) const {
   return nullptr;
 }
 
-TTuvoFormBase* TKPF::FormById(int32_t Id) const {
+TTuvoForm* TKPF::FormById(int32_t Id) const {
   if (Id < 0) return nullptr;
   for (size_t i = Forms.size(); i-- > 0;)
     if (Forms[i]->Id == Id) return Forms[i].get();
   return nullptr;
 }
 
-TTuvoFormBase* TKPF::FormByName(const std::string& Name) const {
+TTuvoForm* TKPF::FormByName(const std::string& Name) const {
   for (size_t i = Forms.size(); i-- > 0;)
     if (SameText(Forms[i]->Name, Name)) return Forms[i].get();
   return nullptr;

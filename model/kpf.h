@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/forms/tuvo_form.h"
 #include "model/records.h"
 #include "model/script.h"
 #include "model/variables.h"
@@ -29,15 +30,6 @@ class TMyMediaPlayer; // media channel
 class TfmPNEvent;  // the project window's event panel
 #endif
 
-// What the project itself needs of a dialog form; the forms unit derives the
-// dialog form `TTuvoForm` from it.
-class TTuvoFormBase {
- public:
-  virtual ~TTuvoFormBase() = default;
-  int32_t Id = -1;
-  std::string Name;
-};
-using TTuvoFormList = std::vector<std::unique_ptr<TTuvoFormBase>>;
 
 // Raised by an operation a descendant was meant to provide.
 class EAbstractError : public std::logic_error {
@@ -215,15 +207,15 @@ class TKPF {
   TTuvoSound* Sound(int Index) const { return Sounds.at(static_cast<size_t>(Index)).get(); }
   TTuvoScript* Script(int Index) const { return Scripts.at(static_cast<size_t>(Index)).get(); }
   TTuvoVariable* Variable(int Index) const { return Variables.at(static_cast<size_t>(Index)).get(); }
-  TTuvoFormBase* Form(int Index) const { return Forms.at(static_cast<size_t>(Index)).get(); }
+  TTuvoForm* Form(int Index) const { return Forms.at(static_cast<size_t>(Index)).get(); }
   // Nil past the end.
   TTuvoMenu* Menu(int Index) const;
   TTuvoEvent* CurrentAnimation() const;
   TTuvoFrame* CurrentFrame();
   int32_t AnimationIndexByName(const std::string& Name) const;  // last match
   TTuvoScript* ScriptById(int32_t Id) const;                    // first match; nil for Id < 0
-  TTuvoFormBase* FormById(int32_t Id) const;                        // last match; nil for Id < 0
-  TTuvoFormBase* FormByName(const std::string& Name) const;         // last match
+  TTuvoForm* FormById(int32_t Id) const;                        // last match; nil for Id < 0
+  TTuvoForm* FormByName(const std::string& Name) const;         // last match
   TTuvoVariable* VariableById(int32_t Id) const;                // first match
   int32_t VariableIndexById(int32_t Id) const;
   TTuvoVariable* VariableByName(const std::string& Name) const;  // last match

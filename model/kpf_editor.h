@@ -47,6 +47,9 @@ class TKPFEditor : public TKPF {
   void EndUpdate() override;
 
   std::function<void(const std::string& FileName, int32_t Size)> OnSoundAdded;
+  // While an old ("KPF1") file is read: once per dialog form whose background holds a
+  // picture, with the colour (0x00BBGGRR) of that picture's top-left pixel.
+  std::function<void(TKPFEditor* Sender, TTuvoForm& Form, int32_t Colour)> OnConvertForm;
   CommandNotify OnCommand;
   // The target settings; their option captions give the number of option bytes written.
   std::shared_ptr<TKPFPlugins> Plugins;
@@ -54,7 +57,7 @@ class TKPFEditor : public TKPF {
   TMemoryStream ScratchStream;
   // The body of the variables section kept ready for the writer; empty = to be rebuilt.
   TMemoryStream VariablesCache;
-  // Sections read but not yet understood by the model (dialog forms, cursors): kept as
+  // Sections read but not yet understood by the model (cursors): kept as
   // bytes and written back in their place so a save does not drop them.
   std::vector<TRawSection> KeptSections;
   // The image pool as it was when the animations' caches were written: cached records

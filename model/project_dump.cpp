@@ -203,6 +203,13 @@ std::string DescribeProject(const TKPF& p) {
     line("menu " + Quote(m->Name) + " under " + Quote(m->Parent) + " picture " +
          std::to_string(m->Picture.Bytes().size()) + " flags " + std::to_string(m->Flags) + " key " +
          std::to_string(m->TransparentColor) + " script " + std::to_string(m->ScriptId));
+  line("next form id " + std::to_string(p.NextFormId));
+  for (const auto& f : p.Forms) {
+    std::string objects;
+    for (const auto& o : f->Content().Objects) objects += " " + std::string(o->ClassName()) + ":" + Quote(o->Name);
+    line("form " + std::to_string(f->Id) + " " + Quote(f->Name) + " records " + std::to_string(f->Records().size()) +
+         objects);
+  }
   std::string captions;
   for (const auto& c : p.MenuCaptions) captions += " " + Quote(c);
   line("captions" + captions);

@@ -165,6 +165,13 @@ void WriteKeptSection(const TKPFEditor& p, int16_t tag, TSectionWriter& section)
     }
 }
 
+void WriteFormSection(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
+  if (p.Forms.empty()) return;
+  section.Begin(psForms);
+  WriteFormsSection(p.NextFormId, p.Forms, content);
+  section.End();
+}
+
 void WriteBuildAndInstallerSections(const TKPFEditor& p, TSectionWriter& section, TStream& content) {
   section.Begin(psBuildSettings);
   WriteString(p.BuildTitle, content);
@@ -368,7 +375,7 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       section.End();
     }
     WriteMenuSections(*this, section, content);
-    WriteKeptSection(*this, psForms, section);
+    WriteFormSection(*this, section, content);
     if (VariablesCache.Size() == 0) {
       WriteVariables(VariablesCache, true);
     }
@@ -683,7 +690,14 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
             if (ReadByte(s) != 0) SkipBlock(s);
             if (ProjectGuid.empty()) ProjectGuid = QUuid::createUuid().toString().toUpper().toStdString();
             break;
-          case psForms:
+          case psForms: {
+            ReadFormsSection(s, NextFormId, Forms);
+            if (state.oldFile && OnConvertForm)
+              for (auto& form : Forms)
+                if (const TMyForm* fo = form->Content().FormObject; fo && fo->Background.HasData())
+                  OnConvertForm(this, *form, PictureTopLeftColour(fo->Background));
+            break;
+          }
           case psCursors:
             KeptSections.push_back(TRawSection{h.Tag, std::vector<uint8_t>(bytes.begin() + h.BodyStart,
                                                                             bytes.begin() + h.BodyEnd())});

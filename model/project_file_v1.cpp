@@ -390,7 +390,7 @@ bool TKPFEditor::WriteProjectV1(TStream& Stream, bool Cached, bool Full, uint8_t
     WritePlaylistsSection(*this, section, content);
     WriteOldOptions(*this, section, content);
     WriteMenuSections(*this, section, content);
-    WriteKeptSection(*this, psForms, section);
+    WriteFormSection(*this, section, content);
     // The full variables form goes in a buffer of its own: the cache keeps the compact body.
     TMemoryStream variables;
     WriteVariables(variables, false);

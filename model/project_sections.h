@@ -58,6 +58,8 @@ void WritePlaylistsSection(const TKPFEditor& p, TSectionWriter& section, TStream
 void WriteMenuSections(const TKPFEditor& p, TSectionWriter& section, TStream& content);
 // A section kept as read, written back as it was.
 void WriteKeptSection(const TKPFEditor& p, int16_t tag, TSectionWriter& section);
+// The dialog forms (section 139), when the project has any.
+void WriteFormSection(const TKPFEditor& p, TSectionWriter& section, TStream& content);
 // Build title and icon, build files, installer settings (136, 141, 653).
 void WriteBuildAndInstallerSections(const TKPFEditor& p, TSectionWriter& section, TStream& content);
 // The translated standard menu captions, only with a language file chosen.

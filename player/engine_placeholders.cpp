@@ -13,7 +13,7 @@ int TCustomKPFPlayer::VisibleFormCount() const { return 0; }
 int TCustomKPFPlayer::PostCloseToVisibleForms() { return 0; }
 void TCustomKPFPlayer::CloseFormWindows() {}
 void TCustomKPFPlayer::FocusShownForms() {}
-void TCustomKPFPlayer::ShowFormModal(TTuvoFormBase*) {}
+void TCustomKPFPlayer::ShowFormModal(TTuvoForm*) {}
 void TCustomKPFPlayer::GiveFormsPopupMenu(TPlayerPopupMenu*) {}
 
 }  // namespace tuvo

@@ -137,7 +137,7 @@ bool TCustomKPFPlayer::RunStartup() {
 
   if (ScreenSaverConfigure) {
     result = false;
-    if (TTuvoFormBase* config = FormByName("SSCONFIG")) {
+    if (TTuvoForm* config = FormByName("SSCONFIG")) {
       ShowFormModal(config);
       return result;
     }

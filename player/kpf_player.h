@@ -143,7 +143,7 @@ class TCustomKPFPlayer : public TKPF {
   int PostCloseToVisibleForms();
   void CloseFormWindows();
   void FocusShownForms();
-  void ShowFormModal(TTuvoFormBase* Form);
+  void ShowFormModal(TTuvoForm* Form);
   // The dialog forms whose form object asks for it get the character's menu.
   void GiveFormsPopupMenu(TPlayerPopupMenu* Menu);
   // Menus.

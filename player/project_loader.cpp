@@ -199,8 +199,12 @@ void ReadSection(TLoadState& st, const TSectionHeader& h, TStream& s) {
       ReadInteger(s);
       break;
     }
+    case psForms:
+      // The windows are built from the records when a form is first needed.
+      ReadFormsSection(s, p.NextFormId, p.Forms);
+      break;
     default:
-      // Dialog forms and cursors come with their own readers; build and installer
+      // Cursors come with their own reader; build and installer
       // settings belong to the editor; unknown tags are newer data.
       break;
   }

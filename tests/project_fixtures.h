@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/forms/form_objects.h"
 #include "util/compression.h"
 
 namespace tuvo::fixtures {
@@ -139,7 +140,15 @@ inline std::vector<uint8_t> RichContent() {
   c.section(132, Bytes().i32(2).z("Hello").i32(0).z("-").i32(0));
   c.section(133, Bytes().i32(2).z("").i32(3).i8('B').i8('M').i8('x').i32(0).z("Hello").i32(0).i32(2).i8(9).i8(9));
   c.section(137, Bytes().i32(2).i32(5).i32(0x123).i32(2).i32(3).i32(0).i32(-1));
-  c.section(139, Bytes().i32(1).i32(0));
+  {
+    TMyObjectList objects;
+    objects.push_back(std::make_unique<TMyForm>());
+    objects.back()->Name = "Main";
+    objects.push_back(std::make_unique<TMyButton>());
+    objects.back()->Name = "Ok";
+    const std::vector<uint8_t> records = WriteFormStream(objects);
+    c.section(139, Bytes().i32(4).i32(1).i32(3).z("Main").i32(int32_t(records.size())).raw(records));
+  }
   c.section(399, Bytes().i32(3).i8(2).i32(1).shortStr("Count").i8(0).i32(-4).i32(2).shortStr("Name").i8(1).z("bob"));
   c.section(655, Bytes().i8(1).i8(2).i8(3));
   c.section(700, Bytes().i8(1).i8(2));

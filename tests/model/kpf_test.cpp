@@ -60,7 +60,7 @@ TEST(Project, ClearRestoresTheDefaults) {
   p.Playlists.push_back(NewPlayList());
   p.Menus.push_back(NewTuvoMenu());
   p.Scripts.push_back(std::make_unique<TTuvoScript>());
-  p.Forms.push_back(std::make_unique<TTuvoFormBase>());
+  p.Forms.push_back(std::make_unique<TTuvoForm>());
   p.AddSystemVariables();
   p.BuildTitle = "T";
   p.BuildDescription = "D";
@@ -191,7 +191,7 @@ TEST(Project, LookupsFollowTheirMatchRules) {
   EXPECT_EQ(p.ScriptById(-3), nullptr);
   EXPECT_EQ(p.ScriptById(4), p.Script(1));
   for (auto [id, name] : {std::pair{-1, "A"}, std::pair{6, "Cfg"}, std::pair{6, "cfg"}}) {
-    p.Forms.push_back(std::make_unique<TTuvoFormBase>());
+    p.Forms.push_back(std::make_unique<TTuvoForm>());
     p.Forms.back()->Id = id;
     p.Forms.back()->Name = name;
   }

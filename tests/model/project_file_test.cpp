@@ -252,7 +252,16 @@ void MakeFull(TKPFEditor& p) {
     m->ScriptId = i ? -1 : 3;
     p.Menus.push_back(std::move(m));
   }
-  p.KeptSections.push_back({psForms, {1, 0, 0, 0, 0, 0, 0, 0}});
+  p.NextFormId = 6;
+  auto form = std::make_unique<TTuvoForm>();
+  form->Id = 5;
+  form->Name = "Ask";
+  {
+    TMyObjectList objects;
+    objects.push_back(std::make_unique<TMyForm>());
+    form->SetRecords(WriteFormStream(objects));
+  }
+  p.Forms.push_back(std::move(form));
   p.KeptSections.push_back({psCursors, {9, 8, 7}});
   for (int i = 0; i < 2; ++i) {
     auto v = std::make_unique<TTuvoVariable>();
@@ -378,6 +387,13 @@ void ExpectSameProject(const TKPFEditor& a, const TKPFEditor& b) {
     EXPECT_EQ(a.Menus[i]->ScriptId, b.Menus[i]->ScriptId);
   }
   EXPECT_EQ(a.KeptSections, b.KeptSections);
+  EXPECT_EQ(a.NextFormId, b.NextFormId);
+  ASSERT_EQ(a.Forms.size(), b.Forms.size());
+  for (size_t i = 0; i < a.Forms.size(); ++i) {
+    EXPECT_EQ(a.Forms[i]->Id, b.Forms[i]->Id);
+    EXPECT_EQ(a.Forms[i]->Name, b.Forms[i]->Name);
+    EXPECT_EQ(a.Forms[i]->Records(), b.Forms[i]->Records());
+  }
   EXPECT_EQ(a.NextVariableId, b.NextVariableId);
   for (const auto& v : a.Variables) {
     if (v->IsSystem()) continue;
@@ -917,9 +933,9 @@ TEST(ProjectFileTest, RichFixtureLoadsWithOnlyTheNewerDataWarning) {
   const std::string da = DescribeProject(a), db = DescribeProject(b);
   EXPECT_EQ(da.substr(0, da.find("menu ")), db.substr(0, db.find("menu ")));
   EXPECT_EQ(a.BuildTitle, "title");
-  // Forms and cursors are kept as they came and written back in their place.
-  ASSERT_EQ(a.KeptSections.size(), 2u);
-  EXPECT_EQ(a.KeptSections[1], (TRawSection{psCursors, {1, 2, 3}}));
+  // Cursors are kept as they came and written back in their place.
+  ASSERT_EQ(a.KeptSections.size(), 1u);
+  EXPECT_EQ(a.KeptSections[0], (TRawSection{psCursors, {1, 2, 3}}));
 }
 
 }  // namespace

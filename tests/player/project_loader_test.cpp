@@ -73,6 +73,10 @@ TEST(ProjectLoaderTest, RichProjectIsReadyToPlay) {
   Messages m;
   auto l = Load(FileOf(fixtures::RichContent()));
   const TKPF& p = l->project;
+  // The dialog forms are read (the screen saver's configuration form is looked up by name).
+  EXPECT_EQ(p.NextFormId, 4);
+  ASSERT_NE(p.FormByName("MAIN"), nullptr);
+  EXPECT_EQ(p.FormByName("MAIN")->Content().Objects.size(), 2u);
   ASSERT_EQ(p.Animations.size(), 2u);
   // The player keeps the file's order.
   const TTuvoEvent& walk = *p.Animations[0];
