@@ -34,6 +34,9 @@ class QtDesktop final : public IDesktop {
     const QPoint p = QCursor::pos();
     return Point{p.x(), p.y()};
   }
+  void SetMousePos(Point p) override {
+    if (qGuiApp) QCursor::setPos(p.x, p.y);
+  }
   std::vector<DesktopWindow> TopLevelWindows() override { return X11TopLevelWindows(); }
   uint64_t ActiveWindow() override { return X11ActiveWindow(); }
   int64_t TickCount() override {

@@ -40,6 +40,8 @@ class IDesktop {
   // The union of every screen (a character outside it is off screen).
   virtual Rect VirtualScreenRect() = 0;
   virtual Point MousePos() = 0;
+  // Puts the mouse cursor there (XWarpPointer on X11); fakes only record it.
+  virtual void SetMousePos(Point) {}
   // Top-level windows of other programs in stacking order, top first.
   virtual std::vector<DesktopWindow> TopLevelWindows() = 0;
   // The window under the mouse's id, 0 for none; the active window's id.

@@ -133,6 +133,26 @@ bool CompositorRunning() {
   return r && r->owner != XCB_WINDOW_NONE;
 }
 
+bool StackBelow(uint64_t window, uint64_t sibling) {
+  xcb_connection_t* c = Connection();
+  xcb_screen_t* screen = c ? DefaultScreen(c) : nullptr;
+  if (!screen || !window || !sibling || window == sibling) return false;
+  // The window manager restacks its windows on request (EWMH): the sibling is a
+  // client window, whose frame is what actually stands in the stack.
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = xcb_window_t(window);
+  ev.type = Atom(c, "_NET_RESTACK_WINDOW");
+  ev.data.data32[0] = 2;  // from a pager-like source, so the manager does not refuse it
+  ev.data.data32[1] = uint32_t(sibling);
+  ev.data.data32[2] = XCB_STACK_MODE_BELOW;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+  return true;
+}
+
 bool SetInputShape(uint64_t window, const std::vector<Rect>& rects) {
   xcb_connection_t* c = Connection();
   if (!c || !window) return false;

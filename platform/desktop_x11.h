@@ -24,6 +24,9 @@ bool X11WorkArea(Rect& area);
 // Someone owns _NET_WM_CM_S<screen>: translucent windows are composited.
 bool CompositorRunning();
 
+// Restacks window directly below sibling (both top-level); false off X11.
+bool StackBelow(uint64_t window, uint64_t sibling);
+
 // Input shape of a top-level window (clicks outside pass to the windows below);
 // an empty list takes every click away; ClearInputShape gives the whole window back.
 bool SetInputShape(uint64_t window, const std::vector<Rect>& rects);

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "player/actions/character_actions.h"
 #include "player/actions/variable_actions.h"
 #include "player/kpf_player.h"
 #include "player/application.h"
@@ -35,6 +36,7 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     variables.ExtractedFiles = [this] { return ExtractedFiles; };
     variables.Arrays = &Arrays;
     InstallVariableActions(r, std::move(variables));
+    InstallCharacterActions(r, *this, DefaultCharacterActionHost(*this));
     StartPositionEvaluator = [this](TTuvoEvent& Animation, int32_t& X, int32_t& Y) {
       try {
         Runner().EvalStartPosition(Animation, X, Y);

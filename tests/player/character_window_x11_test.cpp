@@ -16,10 +16,13 @@
 #include <QtTest/QTest>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 
 #include "platform/desktop_x11.h"
+#include "actions/action_test_support.h"
+#include "player/action_table.h"
 #include "player/balloon.h"
 #include "player/character_window.h"
 #include "player_test_support.h"
@@ -244,6 +247,84 @@ TEST_F(CharacterOnX, DISABLED_BalloonShowsBesideTheCharacterAndGoes) {
   ExpectNear(after.pixel(at.left() + W / 16 + 4, at.top() + H + 1), kBackground, W / 16 + 4, H + 1);
 }
 
+// A script moves the character, hides it and shows it again: the screen follows.
+TEST_F(CharacterOnX, DISABLED_AScriptMovesHidesAndShowsTheCharacter) {
+  Show();
+  testing::ScriptMaker make(*e, e->Runner());
+  make.Run(scMoveBy, {testing::E("20"), testing::E("10")});
+  EXPECT_EQ(e->CharacterWindow()->pos(), QPoint(kX + 20, kY + 10));
+  ExpectNear(Screen().pixel(kX + 20, kY + 10), 0xFFFF0000, 0, 0);
+  make.Run(scHideCharacter);
+  EXPECT_FALSE(e->CharacterWindow()->isVisible());
+  ExpectNear(Screen().pixel(kX + 20, kY + 10), kBackground, 0, 0);
+  make.Run(scShowCharacter);
+  EXPECT_TRUE(e->CharacterWindow()->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e->CharacterWindow(), 5000));
+  const QImage shot = Screen();
+  ExpectNear(shot.pixel(kX + 20, kY + 10), 0xFFFF0000, 0, 0);
+  ExpectNear(shot.pixel(kX, kY), kBackground, 0, 0);
+}
+
+// The creature's teal body on the black root window: its pixel count and box.
+std::pair<int, QRect> DemoBody(const QImage& shot) {
+  QRect box;
+  int count = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb p = shot.pixel(x, y);
+      if (qGreen(p) > 100 && qBlue(p) > 90 && qRed(p) < 80) {
+        ++count;
+        box |= QRect(x, y, 1, 1);
+      }
+    }
+  return {count, box};
+}
+
+QImage WholeScreen() {
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A real click of the left button at (x, y), as the X server delivers a user's.
+void ClickAt(int x, int y) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+  xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_flush(c);
+}
+
+// The demo's "Jump on click" script plays its jump: the body rises well above where
+// it stood (walking lifts it by 2 pixels, the jump by up to 15).
+TEST(DemoOnX, DISABLED_AClickMakesTheDemoJump) {
+  testing::App();
+  QProcess player;
+  player.setProcessChannelMode(QProcess::ForwardedChannels);
+  player.start(TUVO_PLAYER_BIN, {TUVO_BINARY_DIR "/bin/demo.kpf"});
+  ASSERT_TRUE(player.waitForStarted(5000));
+  // The greeting first (it has no click script), then the normal animations.
+  QTest::qWait(2500);
+  std::pair<int, QRect> standing = DemoBody(WholeScreen());
+  for (int i = 0; i < 5; ++i) {
+    QTest::qWait(60);
+    const auto seen = DemoBody(WholeScreen());
+    if (seen.first > 0 && (standing.first == 0 || seen.second.top() > standing.second.top())) standing = seen;
+  }
+  ASSERT_GE(standing.first, 1000) << "the demo character is not on the screen";
+  const QPoint centre = standing.second.center();
+  ClickAt(centre.x(), centre.y() + standing.second.height() / 4);
+  int highest = standing.second.top();
+  for (int i = 0; i < 60 && highest > standing.second.top() - 8; ++i) {
+    QTest::qWait(25);
+    const auto seen = DemoBody(WholeScreen());
+    if (seen.first > 500) highest = std::min(highest, seen.second.top());
+  }
+  EXPECT_LE(highest, standing.second.top() - 8) << "the click did not make the demo jump";
+  player.terminate();
+  EXPECT_TRUE(player.waitForFinished(10000));
+}
+
 // The player itself on the bundled demo character: it shows on the screen and animates.
 TEST(DemoOnX, DISABLED_TheDemoCharacterShowsAndAnimates) {
   testing::App();
@@ -310,6 +391,14 @@ TEST(CharacterWindowOnAVirtualScreen, TheDemoCharacterShowsAndAnimates) {
 
 TEST(CharacterWindowOnAVirtualScreen, Balloon) {
   RunUnderXvfb("CharacterOnX.DISABLED_BalloonShowsBesideTheCharacterAndGoes");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, AScriptMovesHidesAndShowsTheCharacter) {
+  RunUnderXvfb("CharacterOnX.DISABLED_AScriptMovesHidesAndShowsTheCharacter");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, AClickMakesTheDemoJump) {
+  RunUnderXvfb("DemoOnX.DISABLED_AClickMakesTheDemoJump");
 }
 
 TEST(CharacterWindowOnAVirtualScreen, PerPixelPath) {
