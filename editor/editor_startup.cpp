@@ -54,6 +54,9 @@ const QImage& CapturedDesktop() { return g_desktop; }
 void InstallEditorServices() {
   EditorServices().ShowWarning = [](int32_t number) { ShowWarning(static_cast<uint16_t>(number)); };
   TKPF::Translate = [](const std::string& text) { return TranslateText(text); };
+  // The preview of a frame's sounds plays on the player's channels.
+  TKPF::InstallSoundChannels();
+  TKPF::PlaybackError = [](const std::string& reason) { ReportError(reason); };
 }
 
 ReportHandler EditorReportHandler(std::function<void(ReportKind, const QString&)> show) {

@@ -257,12 +257,15 @@ class TKPF {
   // The frame timer's handler; Sender is null for a direct call (the first frame of
   // a start shows at once and does not move the character).
   void FrameTimerTick(void* Sender);
+  // A frame that cannot be shown (a sound that cannot play) stops the animation; the
+  // reason goes to PlaybackError.
+  void StopAfterFailure(const std::string& Reason);
   // Plays project sound Index in play mode Mode (1..4) through the sound back end.
   void PlaySound(int32_t Index, int32_t Mode);
   // Makes the frame timer on the first start; tests install one that a fake clock drives.
   static std::function<std::unique_ptr<IFrameTimer>()> MakeFrameTimer;
   // The sound back end: plays (Index, Mode) of the project. Does nothing until the
-  // sound unit installs itself; its errors never stop an animation.
+  // program installs the channels (InstallSoundChannels); its errors pass to the caller.
   static std::function<void(TKPF& Project, int32_t Index, int32_t Mode)> SoundOutput;
 #if !TUVO_DESIGN_TIME
   // Callbacks of the player's tick: the frame the previous tick showed, and the end of
@@ -276,6 +279,20 @@ class TKPF {
 #endif
   // Whether the system has a sound device (the sound unit installs the real test).
   static std::function<bool()> SoundDeviceAvailable;
+  // Why a frame stopped its animation (a sound that cannot play); stderr until a
+  // program installs its own.
+  static std::function<void(const std::string& Reason)> PlaybackError;
+
+  // ---- sound channels (kpf_sound.cpp) ----
+  // The real sound back end: Wave1 and Wave2 play wave sounds, Media1 and Media2 the
+  // music; Mode 4 goes to the second channel only while that does not exist yet.
+  // Raises MyMediaException when the sound cannot play.
+  static void PlaySoundOnChannels(TKPF& Project, int32_t Index, int32_t Mode);
+  // Closes Player, opens the sound's file (as named, else in the program's folder),
+  // else its bytes from memory, and plays it (looping for Modes 3 and 4).
+  static void OpenSoundInPlayer(TMyMediaPlayer& Player, TTuvoSound& Sound, int32_t Mode);
+  // Installs the channels as SoundOutput and the mixer's device as SoundDeviceAvailable.
+  static void InstallSoundChannels();
 };
 
 #if !TUVO_DESIGN_TIME

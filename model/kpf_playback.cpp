@@ -110,11 +110,7 @@ void TKPF::FrameTimerTick(void* Sender) {
 #endif
     if (FrameIndex < count) {
       TTuvoFrame* frame = animation->Frames[static_cast<size_t>(FrameIndex)].get();
-      try {
-        PlayFrameSounds(frame);
-      } catch (...) {
-        // A sound that cannot play leaves the frames running.
-      }
+      PlayFrameSounds(frame);
       FrameTimer->SetInterval(FrameInterval(*frame, TimerFactor));
 #if TUVO_DESIGN_TIME
       if (frame->Kind == fkPicture && frame->Picture && PreviewBitmap)
@@ -158,12 +154,19 @@ void TKPF::FrameTimerTick(void* Sender) {
 #endif
     if (!again && Current == animation && !FrameTimer->Enabled() && OnAnimationEnd)
       OnAnimationEnd(animation->Group, this);
+  } catch (const std::exception& e) {
+    StopAfterFailure(e.what());
   } catch (...) {
-    try {
-      StopAnimation();
-    } catch (...) {
-    }
+    StopAfterFailure("unknown error");
   }
+}
+
+void TKPF::StopAfterFailure(const std::string& Reason) {
+  try {
+    StopAnimation();
+  } catch (...) {
+  }
+  if (PlaybackError) PlaybackError(Reason);
 }
 
 #if TUVO_DESIGN_TIME

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/named_lock.h"
+#include "model/kpf.h"
 #include "platform/window_messages.h"
 #include "player/app_icon.h"
 #include "player/application.h"
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
   InstallReportHandler();
   // What earlier runs of either program left listed for deletion goes now.
   TemporaryFilesSession temporaryFiles;
+  // Without a sound device the characters run muted (said once on stderr).
+  TKPF::InstallSoundChannels();
 
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);

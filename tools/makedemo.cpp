@@ -1,6 +1,7 @@
 // Writes the demo character "Bloop" into a project file: its frames are drawn here,
 // the file is written by the project's own writer.
 //   makedemo OUTPUT.kpf
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "model/records.h"
 #include "model/script_tokens.h"
 #include "util/colors.h"
+#include "util/file_helpers.h"
 #include "util/rv_bitmap.h"
 
 namespace {
@@ -156,6 +158,48 @@ TTuvoEvent& AddAnimation(TKPFEditor& kpf, const AnimationSpec& spec, const std::
   return ref;
 }
 
+// A short rising "boing": 8-bit mono PCM at 22,050 Hz in a WAV file image.
+std::vector<uint8_t> BoingWav() {
+  constexpr uint32_t kRate = 22050, kFrames = kRate / 4;
+  std::vector<uint8_t> b;
+  auto put = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto id = [&b](const char* s) { b.insert(b.end(), s, s + 4); };
+  id("RIFF");
+  put(36 + kFrames + (kFrames & 1), 4);
+  id("WAVE");
+  id("fmt ");
+  put(16, 4);
+  put(1, 2), put(1, 2), put(kRate, 4), put(kRate, 4), put(1, 2), put(8, 2);
+  id("data");
+  put(kFrames, 4);
+  double phase = 0;
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    const double t = double(i) / kFrames;
+    phase += 2 * M_PI * (220 + 440 * t) / kRate;
+    const double fade = std::min(1.0, (1 - t) * 8) * std::min(1.0, t * 50);
+    b.push_back(uint8_t(128 + std::lround(90 * fade * std::sin(phase))));
+  }
+  if (kFrames & 1) b.push_back(0);
+  return b;
+}
+
+// The jump's take-off frame plays the project's own sound once per jump.
+void AddJumpSound(TKPFEditor& kpf, TTuvoEvent& jump) {
+  auto sound = NewTuvoSound();
+  sound->FileName = "boing.wav";
+  sound->Kind = mkWAV;
+  sound->Data = BoingWav();
+  sound->Size = static_cast<int32_t>(sound->Data.size());
+  kpf.Sounds.push_back(std::move(sound));
+  auto ref = NewTuvoSound();
+  ref->FileName = "boing.wav";
+  ref->Index = static_cast<int32_t>(kpf.Sounds.size() - 1);
+  ref->Mode = smOnce;
+  jump.Frames.front()->Sounds.push_back(std::move(ref));
+}
+
 // A script of one line that plays an animation by name.
 int32_t AddPlayScript(TKPFEditor& kpf, const std::string& name, const std::string& animation) {
   auto script = std::make_unique<TTuvoScript>();
@@ -203,7 +247,7 @@ void BuildDemo(TKPFEditor& kpf) {
   TTuvoEvent& idleAnim = AddAnimation(kpf, {"Idle", 0, 3, 25, mtNone, 0, kHere, kHereY}, idle);
   TTuvoEvent& right = AddAnimation(kpf, {"Walk Right", 0, 8, 8, mtRight, 4, kHere, kHereY}, walk);
   TTuvoEvent& left = AddAnimation(kpf, {"Walk Left", 0, 8, 8, mtLeft, 4, kHere, kHereY}, walkLeft);
-  AddAnimation(kpf, {"Jump", 3, 1, 7, mtNone, 0, kHere, kHereY}, jump);
+  AddJumpSound(kpf, AddAnimation(kpf, {"Jump", 3, 1, 7, mtNone, 0, kHere, kHereY}, jump));
   AddAnimation(kpf, {"Dangle", 4, 0, 20, mtNone, 0, kHere, kHereY}, dangle);
   AddAnimation(kpf, {"Land", 5, 1, 8, mtNone, 0, kHere, kHereY}, land);
   AddAnimation(kpf, {"Bye", 2, 1, 10, mtNone, 0, kHere, kHereY}, bye);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "util/file_helpers.h"
 #include "util/sound_device.h"
@@ -33,6 +35,30 @@ Mix_MusicType MusicType(uint16_t kind) {
   if (kind == dkWAV) return MUS_WAV;
   if (kind == dkMP3 || kind == dkMP3Memory) return MUS_MP3;
   return MUS_MOD;
+}
+
+// The synthesizer reads MIDI data only once it plays, on its own thread, and drops
+// what it cannot read without a word: the file's layout is checked here instead.
+std::string CheckMidi(const std::vector<uint8_t>& b) {
+  auto be32 = [&](size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | uint32_t(b[at + 3]);
+  };
+  size_t at = 0;
+  // A RIFF "RMID" file carries a standard MIDI file in its "data" chunk.
+  if (b.size() >= 20 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "RMID", 4) == 0) at = 20;
+  if (b.size() < at + 14 || std::memcmp(b.data() + at, "MThd", 4) != 0) return "Not a MIDI file";
+  const uint32_t headerSize = be32(at + 4);
+  const unsigned tracks = (unsigned(b[at + 10]) << 8) | b[at + 11];
+  if (headerSize < 6 || headerSize > b.size() - at - 8 || tracks == 0) return "Invalid MIDI header";
+  at += 8 + headerSize;
+  unsigned found = 0;
+  while (b.size() - at >= 8) {
+    const uint32_t size = be32(at + 4);
+    if (size > b.size() - at - 8) return "Truncated MIDI file";
+    if (std::memcmp(b.data() + at, "MTrk", 4) == 0) ++found;
+    at += 8 + size;
+  }
+  return found ? std::string() : "MIDI file without tracks";
 }
 
 }  // namespace
@@ -91,14 +117,15 @@ void TMyMediaPlayer::Load() {
     lastError_ = "No sound device";
     throw MyMediaException(GetErrorMessage());
   }
-  if (fromMemory_) {
-    if (bytes_.empty()) SDL_SetError("empty music data");
-    else
-      music_ = Mix_LoadMUSType_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())),
-                                  MusicType(DeviceKind), 1);
-  } else {
-    music_ = Mix_LoadMUS(fileName_.c_str());
+  if (DeviceKind == dkMIDI) {
+    lastError_ = CheckMidi(bytes_);
+    if (!lastError_.empty()) throw MyMediaException(GetErrorMessage());
   }
+  if (bytes_.empty())
+    SDL_SetError("empty music data");
+  else
+    music_ = Mix_LoadMUSType_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())),
+                                MusicType(DeviceKind), 1);
   if (!music_) {
     lastError_ = SoundLibraryError();
     throw MyMediaException(GetErrorMessage());
@@ -107,8 +134,26 @@ void TMyMediaPlayer::Load() {
 
 void TMyMediaPlayer::Open() {
   if (DeviceKind != dkMP3) DeviceKind = DeviceKindOfFile(fileName_);
-  fromMemory_ = false;
+  FreeMusic();
   bytes_.clear();
+  if (!IsAssigned(DeviceKind)) return;
+  // Read whole, so a file is checked and decoded the same way as music from memory.
+  FILE* f = std::fopen(fileName_.c_str(), "rb");
+  if (!f) {
+    lastError_ = "Cannot open file \"" + fileName_ + "\"";
+    throw MyMediaException(GetErrorMessage());
+  }
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes_.size() <= size_t(INT32_MAX))
+    bytes_.insert(bytes_.end(), buffer, buffer + n);
+  const bool failed = std::ferror(f) != 0 || bytes_.size() > size_t(INT32_MAX);
+  std::fclose(f);
+  if (failed) {
+    bytes_.clear();
+    lastError_ = "Cannot read file \"" + fileName_ + "\"";
+    throw MyMediaException(GetErrorMessage());
+  }
   Load();
 }
 
@@ -123,7 +168,6 @@ void TMyMediaPlayer::OpenFromMemory(const void* data, int64_t size) {
   FreeMusic();
   const auto* p = static_cast<const uint8_t*>(data);
   bytes_.assign(p, p + (p ? size : 0));
-  fromMemory_ = true;
   fileName_.clear();
   Load();
 }
@@ -156,9 +200,7 @@ void TMyMediaPlayer::Play() {
   }
   // Another channel plays on the music stream: this one sounds beside it.
   if (!chunk_) {
-    SDL_RWops* rw = fromMemory_ ? SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()))
-                                : SDL_RWFromFile(fileName_.c_str(), "rb");
-    chunk_ = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1);
     if (!chunk_) {
       lastError_ = SoundLibraryError();
       return;

@@ -79,8 +79,7 @@ class TMyMediaPlayer {
   int Loops() const;
   bool OwnsStream() const;
   std::string fileName_;
-  std::vector<uint8_t> bytes_;  // the music read from memory; the decoder reads it while playing
-  bool fromMemory_ = false;
+  std::vector<uint8_t> bytes_;  // the music's bytes; the decoder reads them while playing
   Mix_Music* music_ = nullptr;
   Mix_Chunk* chunk_ = nullptr;  // the whole music decoded, when the stream was taken
   int channel_ = -1;

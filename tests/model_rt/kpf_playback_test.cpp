@@ -172,14 +172,22 @@ TEST(PlayerTick, ZeroDelayStillWaitsForTheClock) {
   EXPECT_EQ(p.shown.size(), 1u) << "the next frame waits for a timer event";
 }
 
-TEST(PlayerTick, SoundErrorsDoNotStopTheAnimation) {
+TEST(PlayerTick, ASoundThatCannotPlayStopsTheAnimationAndSaysWhy) {
   Project p;
   AddAnimation(p, 2, 10, 1);
-  p.throwOnSound = true;
+  std::vector<std::string> reasons;
+  auto keep = TKPF::PlaybackError;
+  TKPF::PlaybackError = [&](const std::string& r) { reasons.push_back(r); };
   p.StartAnimation();
+  p.RunFor(50);
+  p.throwOnSound = true;
   p.RunFor(1000);
-  EXPECT_EQ(p.shown.size(), 2u);
-  EXPECT_EQ(p.ended.size(), 1u);
+  TKPF::PlaybackError = keep;
+  EXPECT_EQ(p.shown.size(), 1u);
+  EXPECT_TRUE(p.ended.empty());
+  EXPECT_EQ(p.FrameIndex, -1);
+  EXPECT_FALSE(p.FrameTimer->Enabled());
+  EXPECT_EQ(reasons, std::vector<std::string>{"no device"});
 }
 
 TEST(PlayerTick, NegativeFrameIndexStartsAtTheFirstFrame) {

@@ -252,6 +252,10 @@ TEST_F(SoundChannels, LyingOrTruncatedMusicGivesAClearError) {
     for (size_t n = 0; n < m.Bytes.size(); n += std::max<size_t>(1, m.Bytes.size() / 23)) {
       TMyMediaPlayer media;
       media.DeviceKind = m.Kind;
+      if (m.Kind == dkMIDI) {
+        EXPECT_THROW(media.OpenFromMemory(m.Bytes.data(), int64_t(n)), MyMediaException) << n;
+        continue;
+      }
       try {
         media.OpenFromMemory(m.Bytes.data(), int64_t(n));
       } catch (const MyMediaException&) {
