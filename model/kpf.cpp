@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "model/cursors.h"
 #include "platform/desktop.h"
 #include "util/file_helpers.h"
 #include "util/report.h"
@@ -47,7 +48,7 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
-TKPF::TKPF() { CheckSoundDevice(); }
+TKPF::TKPF() : Cursors(std::make_shared<TRVCursorList>()) { CheckSoundDevice(); }
 
 TKPF::~TKPF() {
   Media1.reset();
@@ -128,7 +129,7 @@ void TKPF::Clear() {
 #endif
     MenuCaptions.clear();
     LoopCounter = 0;
-    Cursors.reset();
+    Cursors->Clear();
   } catch (...) {
     // Clearing never fails for the caller.
   }
@@ -167,6 +168,13 @@ int32_t TKPF::AddAnimation(std::unique_ptr<TTuvoEvent> Animation) {
   (void)added;
 #endif
   return static_cast<int32_t>(Animations.size()) - 1;
+}
+
+std::unique_ptr<TRVPersistentStream> TKPF::CreateCursorStreamer() {
+  auto streamer = std::make_unique<TRVPersistentStream>();
+  streamer->WriteAll = true;
+  streamer->Names.assign(std::begin(kCursorStreamNames), std::end(kCursorStreamNames));
+  return streamer;
 }
 
 #if TUVO_DESIGN_TIME

@@ -24,6 +24,7 @@ class QImage;
 namespace tuvo {
 
 class TRVCursorList;  // the custom cursors
+class TRVPersistentStream;
 class TPlayerWave;    // wave channel
 class TMyMediaPlayer; // media channel
 #if TUVO_DESIGN_TIME
@@ -130,7 +131,7 @@ class TKPF {
   std::string SecondId;
   bool FollowingMouse = false;
   bool FollowingWindow = false;
-  std::shared_ptr<TRVCursorList> Cursors;  // null = no custom cursors
+  std::shared_ptr<TRVCursorList> Cursors;  // never null; cursor number k is item k - 1
   int32_t NextAnimationId = 1;
   TTuvoEventList Animations;
   TPlayListList Playlists;
@@ -232,6 +233,8 @@ class TKPF {
   // and passes the error on.
   void LoadFromFile(const std::string& FileName);
   void BeforeSave() {}
+  // The property stream of the cursor section: always-write on, the cursor names.
+  static std::unique_ptr<TRVPersistentStream> CreateCursorStreamer();
   void AddSystemVariables();
   // Frees the four sound channels.
   void StopSounds();

@@ -10,6 +10,7 @@
 #include "util/rv_bitmap.h"
 #include <utility>
 
+#include "model/cursors.h"
 #include "model/target_settings.h"
 
 namespace tuvo {
@@ -29,7 +30,10 @@ void TKPFEditor::Clear() {
   ScratchStream.Clear();
   KeptSections.clear();
   CachedPool.clear();
+  CursorImages.clear();
 }
+
+void TKPFEditor::BuildCursorImages(std::vector<QImage>& ImageList) const { tuvo::BuildCursorImages(*Cursors, ImageList); }
 
 void TKPFEditor::Notify(uint8_t Code, const CommandParam& Param1, const CommandParam& Param2) {
   if (OnCommand) OnCommand(this, Code, Param1, Param2);

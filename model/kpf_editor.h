@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <QImage>
+
 #include "model/edit_commands.h"
 #include "model/kpf.h"
 #include "model/project_container.h"
@@ -57,7 +59,11 @@ class TKPFEditor : public TKPF {
   TMemoryStream ScratchStream;
   // The body of the variables section kept ready for the writer; empty = to be rebuilt.
   TMemoryStream VariablesCache;
-  // Sections read but not yet understood by the model (cursors): kept as
+  // 16x16 images of the custom cursors, in cursor order.
+  std::vector<QImage> CursorImages;
+  // Refills ImageList with the cursors' 16x16 images.
+  void BuildCursorImages(std::vector<QImage>& ImageList) const;
+  // Sections read but not understood by the model (newer data): kept as
   // bytes and written back in their place so a save does not drop them.
   std::vector<TRawSection> KeptSections;
   // The image pool as it was when the animations' caches were written: cached records

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "model/cursors.h"
 #include "model/kpf.h"
 #include "model/packed_payload.h"
 #include "util/rv_bitmap.h"
@@ -213,6 +214,12 @@ std::string DescribeProject(const TKPF& p) {
   std::string captions;
   for (const auto& c : p.MenuCaptions) captions += " " + Quote(c);
   line("captions" + captions);
+  for (int i = 0; p.Cursors && i < p.Cursors->Count(); ++i) {
+    const TRVCursorItem& c = p.Cursors->Item(i);
+    line("cursor " + std::to_string(i + 1) + " hotspot " + std::to_string(c.HotSpotX) + "," +
+         std::to_string(c.HotSpotY) + " key " + std::to_string(c.TransparentColor()) + " picture " +
+         std::to_string(c.Bitmap().width()) + "x" + std::to_string(c.Bitmap().height()));
+  }
   for (const auto& v : p.Variables)
     if (!v->IsSystem())
       line("variable " + std::to_string(v->Id) + " " + Quote(UpperText(v->Name)) + " type " +

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+#include "model/cursors.h"
 #include "model/project_sections.h"
 #include "platform/atomic_file.h"
 #include "model/target_settings.h"
@@ -380,7 +381,13 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       WriteVariables(VariablesCache, true);
     }
     section.Write(psVariables, VariablesCache.Memory(), VariablesCache.Size());
-    WriteKeptSection(*this, psCursors, section);
+    if (Cursors->Count() > 0) {
+      section.Begin(psCursors);
+      auto streamer = CreateCursorStreamer();
+      streamer->Stream = &content;
+      streamer->WriteCollection(*Cursors);
+      section.End();
+    }
     if (Full) {
       WriteBuildAndInstallerSections(*this, section, content);
       section.Begin(psProjectIds);
@@ -698,10 +705,16 @@ void TKPFEditor::LoadFromStream(TStream& Stream) {
                   OnConvertForm(this, *form, PictureTopLeftColour(fo->Background));
             break;
           }
-          case psCursors:
-            KeptSections.push_back(TRawSection{h.Tag, std::vector<uint8_t>(bytes.begin() + h.BodyStart,
-                                                                            bytes.begin() + h.BodyEnd())});
+          case psCursors: {
+            // Read aside and taken whole, so a damaged count leaves no half list.
+            auto cursors = std::make_shared<TRVCursorList>();
+            auto streamer = CreateCursorStreamer();
+            streamer->Stream = &s;
+            streamer->ReadCollection(*cursors);
+            Cursors = std::move(cursors);
+            BuildCursorImages(CursorImages);
             break;
+          }
           case psScripts: {
             NextScriptId = ReadInteger(s);
             const int32_t n = ReadCheckedCount(s, 4 + 1 + 1 + 4 + 4 + 4 + 4);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/cursors.h"
 #include "platform/desktop_x11.h"
 #include "player/application.h"
 #include "player/balloon.h"
@@ -21,7 +23,14 @@
 namespace tuvo {
 
 int TFormKPFPlayer::ForceComposited = -1;
-std::function<bool(TKPF&, int32_t, QCursor&)> TFormKPFPlayer::CustomCursor;
+std::function<bool(TKPF&, int32_t, QCursor&)> TFormKPFPlayer::CustomCursor = ProjectCursor;
+
+bool ProjectCursor(TKPF& Project, int32_t Item, QCursor& Cursor) {
+  const TRVCursorItem* item = Project.Cursors ? Project.Cursors->ByNumber(Item) : nullptr;
+  if (!item || item->CursorImage().isNull()) return false;
+  Cursor = QCursor(QPixmap::fromImage(item->CursorImage()), item->CursorHotSpotX(), item->CursorHotSpotY());
+  return true;
+}
 std::function<bool()> TFormKPFPlayer::CompositorProbe = [] { return platform::CompositorRunning(); };
 int TFormKPFPlayer::CompositorCheckMs = 2000;
 

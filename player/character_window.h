@@ -25,6 +25,10 @@ namespace tuvo {
 class TCharacterWidget;
 class TRVBitmap;
 
+// The project's custom cursor number Item as a system cursor with its hot spot; false
+// when the project has no such cursor or it has no picture.
+bool ProjectCursor(TKPF& Project, int32_t Item, QCursor& Cursor);
+
 // Premultiply[c x 256 + a] = c x a / 255, rounded.
 const std::array<uint8_t, 65536>& PremultiplyTable();
 
@@ -76,6 +80,7 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   static std::function<bool()> CompositorProbe;
   static int CompositorCheckMs;
   // The cursor of a custom-cursor item (1-based) of the project; false when it has none.
+  // ProjectCursor unless a test puts its own.
   static std::function<bool(TKPF& Project, int32_t Item, QCursor& Cursor)> CustomCursor;
   // Whether the window keeps out of the task bar (decided each time it is shown).
   bool HidesTaskbarEntry();

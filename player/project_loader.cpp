@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/cursors.h"
 #include "model/packed_payload.h"
 #include "model/project_container.h"
 #include "model/script_tokens.h"
@@ -203,9 +204,16 @@ void ReadSection(TLoadState& st, const TSectionHeader& h, TStream& s) {
       // The windows are built from the records when a form is first needed.
       ReadFormsSection(s, p.NextFormId, p.Forms);
       break;
+    case psCursors: {
+      auto cursors = std::make_shared<TRVCursorList>();
+      auto streamer = TKPF::CreateCursorStreamer();
+      streamer->Stream = &s;
+      streamer->ReadCollection(*cursors);
+      p.Cursors = std::move(cursors);
+      break;
+    }
     default:
-      // Cursors come with their own reader; build and installer
-      // settings belong to the editor; unknown tags are newer data.
+      // Build and installer settings belong to the editor; unknown tags are newer data.
       break;
   }
 }

@@ -54,6 +54,25 @@ inline std::vector<uint8_t> PictureRecord(int w, int h, const std::vector<uint32
   return Bytes().i32(w).i32(h).i8(0).i32(int32_t(packed.size())).raw(packed).b;
 }
 
+// A Windows BMP of 32 bits per pixel (40-byte header, rows bottom-up), pixels row by
+// row from the top as 0xAARRGGBB.
+inline std::vector<uint8_t> Bmp32(int w, int h, const std::vector<uint32_t>& pixels) {
+  Bytes b;
+  const int32_t image = w * h * 4;
+  b.i8('B').i8('M').i32(54 + image).i32(0).i32(54);
+  b.i32(40).i32(w).i32(h).i16(1).i16(32).i32(0).i32(image).i32(0).i32(0).i32(0).i32(0);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) b.i32(int32_t(pixels[size_t(y * w + x)]));
+  return b.b;
+}
+
+// The cursor section: one item, hot spot (1, 0), key colour magenta, a 2x2 picture
+// whose bottom-left pixel is magenta.
+inline Bytes CursorSectionBody() {
+  const auto bmp = Bmp32(2, 2, {0xFF102030u, 0xFF405060u, 0xFFFF00FFu, 0xFF708090u});
+  return Bytes().i32(1).i32(0).i32(1).i32(1).i32(0).i32(2).i32(0xFF00FF).i32(2).i32(2).i32(int32_t(bmp.size())).raw(bmp);
+}
+
 // The animation head up to the frame count: id, name, sizes, group, loop, alpha, start
 // texts, movement, extension block and event-script ids.
 inline Bytes AnimationHead(int32_t id, const std::string& name, int w, int h, int group, int loop, uint8_t alpha,
@@ -150,7 +169,7 @@ inline std::vector<uint8_t> RichContent() {
     c.section(139, Bytes().i32(4).i32(1).i32(3).z("Main").i32(int32_t(records.size())).raw(records));
   }
   c.section(399, Bytes().i32(3).i8(2).i32(1).shortStr("Count").i8(0).i32(-4).i32(2).shortStr("Name").i8(1).z("bob"));
-  c.section(655, Bytes().i8(1).i8(2).i8(3));
+  c.section(655, CursorSectionBody());
   c.section(700, Bytes().i8(1).i8(2));
   c.section(136, Bytes().z("title").z("").i32(-1).i32(0));
   Bytes captions;

@@ -407,6 +407,8 @@ void PutLE32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
+}  // namespace
+
 // A Windows BMP with a 40-byte info header: 32 bits keep the fourth byte, 24 bits pad
 // rows to 4 bytes; rows bottom-up.
 std::vector<uint8_t> EncodeBmp(const QImage& image) {
@@ -484,8 +486,6 @@ QImage DecodeBmp(const std::vector<uint8_t>& b) {
   if (!img.loadFromData(b.data(), int(b.size()), "BMP")) return {};
   return img;
 }
-
-}  // namespace
 
 void TRVBitmap::LoadFromBitmapStream(TStream& stream) {
   Clear();

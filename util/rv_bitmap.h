@@ -200,4 +200,9 @@ class TRVBitmap {
 
 void CopyRVBitmap(const TRVBitmap& source, TRVBitmap& dest);
 
+// Windows BMP files: 32 bits for every image but RGB888 (24 bits). Decoding gives a
+// null image for anything it cannot read.
+std::vector<uint8_t> EncodeBmp(const QImage& image);
+QImage DecodeBmp(const std::vector<uint8_t>& bytes);
+
 }  // namespace tuvo

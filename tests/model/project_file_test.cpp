@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/cursors.h"
 #include "model/kpf_editor.h"
 #include "model/project_container.h"
 #include "model/project_dump.h"
@@ -262,7 +263,13 @@ void MakeFull(TKPFEditor& p) {
     form->SetRecords(WriteFormStream(objects));
   }
   p.Forms.push_back(std::move(form));
-  p.KeptSections.push_back({psCursors, {9, 8, 7}});
+  {
+    TRVCursorItem& c = p.Cursors->Add();
+    c.SetBitmap(QImage(3, 2, QImage::Format_ARGB32));
+    c.HotSpotX = 2;
+    c.HotSpotY = 1;
+    c.SetTransparentColor(0x00FF00);
+  }
   for (int i = 0; i < 2; ++i) {
     auto v = std::make_unique<TTuvoVariable>();
     v->Id = i + 1;
@@ -393,6 +400,14 @@ void ExpectSameProject(const TKPFEditor& a, const TKPFEditor& b) {
     EXPECT_EQ(a.Forms[i]->Id, b.Forms[i]->Id);
     EXPECT_EQ(a.Forms[i]->Name, b.Forms[i]->Name);
     EXPECT_EQ(a.Forms[i]->Records(), b.Forms[i]->Records());
+  }
+  ASSERT_EQ(a.Cursors->Count(), b.Cursors->Count());
+  for (int i = 0; i < a.Cursors->Count(); ++i) {
+    const TRVCursorItem &x = a.Cursors->Item(i), &y = b.Cursors->Item(i);
+    EXPECT_EQ(x.HotSpotX, y.HotSpotX);
+    EXPECT_EQ(x.HotSpotY, y.HotSpotY);
+    EXPECT_EQ(x.TransparentColor(), y.TransparentColor());
+    EXPECT_EQ(x.Bitmap(), y.Bitmap());
   }
   EXPECT_EQ(a.NextVariableId, b.NextVariableId);
   for (const auto& v : a.Variables) {
@@ -933,9 +948,12 @@ TEST(ProjectFileTest, RichFixtureLoadsWithOnlyTheNewerDataWarning) {
   const std::string da = DescribeProject(a), db = DescribeProject(b);
   EXPECT_EQ(da.substr(0, da.find("menu ")), db.substr(0, db.find("menu ")));
   EXPECT_EQ(a.BuildTitle, "title");
-  // Cursors are kept as they came and written back in their place.
-  ASSERT_EQ(a.KeptSections.size(), 1u);
-  EXPECT_EQ(a.KeptSections[0], (TRawSection{psCursors, {1, 2, 3}}));
+  // Cursors are read.
+  EXPECT_TRUE(a.KeptSections.empty());
+  ASSERT_EQ(a.Cursors->Count(), 1);
+  EXPECT_EQ(a.Cursors->Item(0).HotSpotX, 1);
+  EXPECT_EQ(a.Cursors->Item(0).TransparentColor(), 0xFF00FF);
+  EXPECT_EQ(a.CursorImages.size(), 1u);
 }
 
 }  // namespace

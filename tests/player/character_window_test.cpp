@@ -1,6 +1,7 @@
 // The character window's two ways of showing a frame, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include "model/cursors.h"
 #include "player/character_window.h"
 #include "player_test_support.h"
 #include "util/rv_bitmap.h"
@@ -292,6 +293,7 @@ TEST_F(WindowTest, TaskbarEntryOnlyWithoutTheOption) {
 TEST_F(WindowTest, CharacterCursorFromTheCustomCursors) {
   Make(0);
   std::vector<int32_t> asked;
+  const auto saved = TFormKPFPlayer::CustomCursor;
   TFormKPFPlayer::CustomCursor = [&](TKPF&, int32_t item, QCursor& c) {
     asked.push_back(item);
     if (item != 2) return false;
@@ -306,8 +308,30 @@ TEST_F(WindowTest, CharacterCursorFromTheCustomCursors) {
   e->SetCharacterCursor(2);
   e->SetCharacterCursor(0);
   EXPECT_EQ(W().cursor().shape(), Qt::ArrowCursor);
-  TFormKPFPlayer::CustomCursor = nullptr;
+  TFormKPFPlayer::CustomCursor = saved;
   EXPECT_EQ(asked, (std::vector<int32_t>{2, 5, 2}));
+}
+
+TEST_F(WindowTest, ACustomCursorOfTheProjectShowsWithItsHotSpot) {
+  Make(0);
+  QImage pic(8, 8, QImage::Format_ARGB32);
+  pic.fill(0xFF00FF00u);
+  pic.setPixel(0, 7, K);
+  TRVCursorItem& item = e->Cursors->Add();
+  item.SetBitmap(pic);
+  item.SetHotSpot(5, 2);
+  item.SetTransparentColor(clColorDefault);
+  e->SetCharacterCursor(1);
+  ASSERT_TRUE(W().testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(W().cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(W().cursor().hotSpot(), QPoint(5, 2));
+  const QImage shown = W().cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(shown.size(), QSize(8, 8));
+  EXPECT_EQ(qAlpha(shown.pixel(0, 7)), 0) << "the key colour shows nothing";
+  EXPECT_EQ(shown.pixel(3, 3), 0xFF00FF00u);
+  // A number the project does not have gives the default cursor.
+  e->SetCharacterCursor(2);
+  EXPECT_EQ(W().cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

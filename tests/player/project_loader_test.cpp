@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
+#include "model/cursors.h"
 #include "model/project_container.h"
 #include "model/project_dump.h"
 #include "project_fixtures.h"
@@ -82,6 +83,15 @@ TEST(ProjectLoaderTest, RichProjectIsReadyToPlay) {
   const TTuvoEvent& walk = *p.Animations[0];
   EXPECT_EQ(walk.Name, "walk");
   EXPECT_EQ(walk.Cursor, 2);
+  // The cursor section comes through the property stream, its cursor built.
+  ASSERT_EQ(p.Cursors->Count(), 1);
+  const TRVCursorItem& cursor = p.Cursors->Item(0);
+  EXPECT_EQ(cursor.HotSpotX, 1);
+  EXPECT_EQ(cursor.HotSpotY, 0);
+  EXPECT_EQ(cursor.TransparentColor(), 0xFF00FF);
+  EXPECT_EQ(cursor.CursorIndex(), 1);
+  EXPECT_EQ(cursor.CursorImage().pixel(0, 1), 0u);
+  EXPECT_EQ(cursor.CursorImage().pixel(1, 1), 0xFF708090u);
   ASSERT_EQ(walk.MovementParams.size(), 2u);
   EXPECT_EQ(VarToInt(walk.MovementParams[0]), 3);
   EXPECT_EQ(VarToInt(walk.MovementParams[1]), 7);
