@@ -3,6 +3,7 @@
 #include <QEventLoop>
 
 #include "player/actions/character_actions.h"
+#include "player/actions/stream_actions.h"
 #include "player/actions/variable_actions.h"
 #include "player/kpf_player.h"
 #include "player/application.h"
@@ -19,6 +20,7 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     r.IsPreview = IsPreview;
     r.ProjectFolder = ProjectFolder;
     r.OnFireTrigger = [this](int32_t trigger) { FireTrigger(trigger); };
+    InstallXmlFamily(r);
     // Who started a script is the engine's, whoever ran it (a timer, a nested call).
     r.OnCallerChanged = [this, &r] {
       ScriptSender = r.ScriptSender;

@@ -1,5 +1,7 @@
 #include "player/script_runner.h"
 
+#include "player/actions/stream_actions.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -205,6 +207,11 @@ int THandleTable::LiveCount() const {
 TScriptRunner::TScriptRunner(TKPF& project) : Project(project), TimerFactory(MakeQtScriptTimer) {}
 
 TScriptRunner::~TScriptRunner() { FreeScriptTimers(); }
+
+TScriptStreams& TScriptRunner::Streams() {
+  if (!streams_) streams_ = std::make_unique<TScriptStreams>(Handles);
+  return *streams_;
+}
 
 void DecodeActionLine(const TKPF& project, TKPFExeAction& line) {
   UnpackActionParams(project, line);

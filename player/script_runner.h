@@ -99,6 +99,8 @@ class THandleTable {
   std::vector<int32_t> free_;
 };
 
+class TScriptStreams;
+
 // Actions of a family that a later unit carries out. Returns a control code.
 using TActionHandler = std::function<int32_t(TTuvoScript& script, TKPFExeAction& line)>;
 
@@ -120,6 +122,8 @@ class TScriptRunner {
   TScriptTimerFactory TimerFactory;  // Qt timers unless replaced
   std::vector<std::unique_ptr<TScriptTimer>> ScriptTimers;
   THandleTable Handles;
+  // The memory streams of the character's scripts (made on first use).
+  TScriptStreams& Streams();
   // Per family; a family without a handler does nothing yet.
   std::array<TActionHandler, 9> FamilyHandlers;
   // Lets the event loop in (the player processes pending events). A run that has gone
@@ -209,6 +213,7 @@ class TScriptRunner {
 
   void LetEventsIn();
 
+  std::unique_ptr<TScriptStreams> streams_;
   int depth_ = 0;
   uint32_t linesSinceCheck_ = 0;
   int64_t sliceStart_ = 0;  // steady clock, ms: when the event loop last ran

@@ -8,17 +8,22 @@
 #ifndef TUVO_NO_FEATURE_CRY
 #include "player/feature_cry/text_cipher.h"
 #endif
+#ifndef TUVO_NO_FEATURE_XML
+#include "player/feature_xml/xml_actions.h"
+#endif
 
 namespace tuvo {
 namespace {
 
 // Runs before main: tells the engine which features this program carries and
-// installs the hooks of the feature libraries linked into it, e.g.
-//   if constexpr (kHasXml) InstallXmlFeature();
+// installs the hooks of the feature libraries linked into it.
 bool InstallVariant() {
   SetPlayerLeftOutFeatures(kLeftOutFeatures);
 #ifndef TUVO_NO_FEATURE_CRY
   InstallCryFeature();
+#endif
+#ifndef TUVO_NO_FEATURE_XML
+  InstallXmlFeature();
 #endif
   // Every program carries its icon image, whether or not a window shows it yet.
   const volatile uint8_t* icon = kAppIconResource.data();

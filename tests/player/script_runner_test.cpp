@@ -18,6 +18,7 @@
 #include "player/project_loader.h"
 #include "player/temp_folder.h"
 #include "player_test_support.h"
+#include "actions/action_test_support.h"
 #include "fake_frame_timer.h"
 #include "model/variables.h"
 #include "util/settings.h"
@@ -30,30 +31,12 @@ namespace {
 // A small script builder: lines are written as action ids with tokens, encoded to
 // parameter bytes by hand and read back through the runner's decoder.
 
-struct Tok {
-  int32_t kind;
-  int32_t number = 0;
-  std::string text;
-};
-Tok E(const std::string& text) { return {pkIntegerExpression, 0, text}; }  // integer expression
-Tok C(const std::string& text) { return {pkCondition, 0, text}; }          // condition
-Tok S(const std::string& text) { return {pkStringExpression, 0, text}; }   // string expression
-Tok Id(int32_t scriptId) { return {pkScript, scriptId, ""}; }              // script id in the token
-
-std::vector<uint8_t> Encode(const std::vector<Tok>& toks) {
-  TMemoryStream s;
-  for (const Tok& t : toks) {
-    WriteInteger(t.kind, s);
-    switch (TokenValueOf(t.kind)) {
-      case TTokenValue::Integer: WriteInteger(t.number, s); break;
-      case TTokenValue::Text: WriteString(t.text, s); break;
-      case TTokenValue::Byte: WriteByte(static_cast<uint8_t>(t.number), s); break;
-      case TTokenValue::None: break;
-    }
-  }
-  const auto* p = static_cast<const uint8_t*>(s.Memory());
-  return std::vector<uint8_t>(p, p + s.Size());
-}
+using testing::C;
+using testing::E;
+using testing::S;
+using testing::Tok;
+inline Tok Id(int32_t scriptId) { return testing::Num(scriptId); }  // script id in the token
+inline std::vector<uint8_t> Encode(const std::vector<Tok>& toks) { return testing::EncodeTokens(toks); }
 
 class Fixture : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@ struct Tok {
 };
 inline Tok E(const std::string& text) { return {pkIntegerExpression, 0, text}; }
 inline Tok S(const std::string& text) { return {pkStringExpression, 0, text}; }
+inline Tok C(const std::string& text) { return {pkCondition, 0, text}; }
 inline Tok P(const std::string& text) { return {pkText, 0, text}; }
 inline Tok Num(int32_t n) { return {pkScript, n, ""}; }
 inline Tok Gone() { return {pkIntegerVariable, 999999, ""}; }
