@@ -18,7 +18,7 @@
 #include "player/project_loader.h"
 #include "player/temp_folder.h"
 #include "player_test_support.h"
-#include "actions/action_test_support.h"
+#include "player/actions/action_test_support.h"
 #include "fake_frame_timer.h"
 #include "model/variables.h"
 #include "util/settings.h"

@@ -14,7 +14,7 @@
 #include "player/actions/stream_actions.h"
 #include "player/feature_xml/xml_actions.h"
 #include "player/script_runner.h"
-#include "actions/action_test_support.h"
+#include "player/actions/action_test_support.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
