@@ -402,7 +402,10 @@ void TFormKPFPlayer::SetPosition(int32_t X, int32_t Y) {
 }
 
 bool TFormKPFPlayer::OwnsInputTarget(QObject* Target) const {
-  if (!Window_ || !Target) return false;
+  if (!Target) return false;
+  // Keys typed into one of the character's dialog forms are the character's too.
+  if (TCustomKPFPlayer::OwnsInputTarget(Target)) return true;
+  if (!Window_) return false;
   if (Target->isWindowType()) return Target == Window_->windowHandle();
   auto* widget = qobject_cast<QWidget*>(Target);
   return widget && widget->window() == Window_.get();

@@ -21,6 +21,7 @@ void TCustomKPFPlayer::MoveBalloonBy(int32_t DX, int32_t DY) {
 
 // Shaped dialog forms and drawing surfaces add theirs here as they get windows.
 void TCustomKPFPlayer::ReapplyRegions() {
+  ReapplyFormRegions();
   if (Balloon && BalloonTicks >= 0) Balloon->ReapplyShape();
 }
 

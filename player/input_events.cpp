@@ -104,8 +104,6 @@ std::unique_ptr<QObject> MakeInputHook(TCustomKPFPlayer& engine) {
   return std::make_unique<InputHook>(engine);
 }
 
-bool TCustomKPFPlayer::OwnsInputTarget(QObject*) const { return false; }
-
 void TCustomKPFPlayer::FireTrigger(int32_t Trigger) {
   // Ids first: a script may change the list.
   std::vector<int32_t> ids;

@@ -22,6 +22,7 @@ namespace tuvo {
 
 class TCustomKPFPlayer;
 class TScriptRunner;
+class TfmCustomForm;
 
 // Engines of one process refer to each other by a small number (0 = none); it is also
 // what the "PARENT_HANDLE" and "CURRENT_INSTANCE" variables hold.
@@ -144,6 +145,13 @@ class TCustomKPFPlayer : public TKPF {
   void CloseFormWindows();
   void FocusShownForms();
   void ShowFormModal(TTuvoForm* Form);
+  // The form's window, built from its records on first use and wired to this
+  // engine's scripts; none for no form.
+  TfmCustomForm* FormWindow(TTuvoForm* Form);
+  // With the character's Stay On Top every form stays on top, else only those that
+  // ask for it themselves.
+  void SetFormsStayOnTop(bool OnTop);
+  void ReapplyFormRegions();
   // The dialog forms whose form object asks for it get the character's menu.
   void GiveFormsPopupMenu(TPlayerPopupMenu* Menu);
   // Menus.

@@ -203,6 +203,7 @@ void TCustomKPFPlayer::StayOnTopClick(TPlayerMenuItem* Sender) {
   if (!StayOnTopItem) return;
   StayOnTopItem->Checked = !StayOnTopItem->Checked;
   SetFormStyle(StayOnTopItem->Checked ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal);
+  SetFormsStayOnTop(StayOnTopItem->Checked);
   if (Balloon) Balloon->SetStayOnTop(StayOnTopItem->Checked);
   // Changing the style re-creates the window: it shows the frame again.
   if (Sender)

@@ -1,0 +1,102 @@
+// The character engine's dialog forms: their windows are built from the records on
+// first use and wired to this engine's scripts.
+#include <QWindow>
+
+#include "player/forms/custom_form.h"
+#include "player/kpf_player.h"
+#include "player/script_runner.h"
+
+namespace tuvo {
+
+TfmCustomForm* TCustomKPFPlayer::FormWindow(TTuvoForm* Form) {
+  if (!Form) return nullptr;
+  const bool fresh = !Form->Window;
+  TfmCustomForm* window = FormWindowOf(*Form, Popup.get());
+  if (fresh && window) {
+    window->OnScript = [this](int32_t id, void* sender, const std::string& form, const std::string& object) {
+      if (InShutdown()) return;
+      TScriptRunner& r = Runner();
+      r.IsPreview = IsPreview;
+      r.ProjectFolder = ProjectFolder;
+      r.RunScriptById(id, sender, form, object);
+    };
+    if (StayOnTopItem && StayOnTopItem->Checked) window->SetStayOnTop(true);
+  }
+  return window;
+}
+
+namespace {
+
+TfmCustomForm* BuiltWindow(const TTuvoForm& form) { return dynamic_cast<TfmCustomForm*>(form.Window.get()); }
+
+}  // namespace
+
+int TCustomKPFPlayer::VisibleFormCount() const {
+  int n = 0;
+  for (const auto& f : Forms)
+    if (TfmCustomForm* w = BuiltWindow(*f); w && w->IsVisible()) ++n;
+  return n;
+}
+
+int TCustomKPFPlayer::PostCloseToVisibleForms() {
+  int n = 0;
+  for (const auto& f : Forms)
+    if (TfmCustomForm* w = BuiltWindow(*f); w && w->IsVisible()) {
+      w->PostClose();
+      ++n;
+    }
+  return n;
+}
+
+void TCustomKPFPlayer::CloseFormWindows() {
+  // Ids first: a close script may change the list.
+  std::vector<int32_t> ids;
+  for (const auto& f : Forms) ids.push_back(f->Id);
+  for (int32_t id : ids)
+    if (TTuvoForm* f = FormById(id))
+      if (TfmCustomForm* w = BuiltWindow(*f); w && w->IsVisible()) w->Close();
+}
+
+void TCustomKPFPlayer::FocusShownForms() {
+  for (const auto& f : Forms)
+    if (TfmCustomForm* w = BuiltWindow(*f); w && f->Shown && w->IsVisible()) w->BringToFront();
+}
+
+void TCustomKPFPlayer::ShowFormModal(TTuvoForm* Form) {
+  TfmCustomForm* w = FormWindow(Form);
+  if (!w) return;
+  Form->Shown = true;
+  w->ShowForm(1);
+}
+
+void TCustomKPFPlayer::GiveFormsPopupMenu(TPlayerPopupMenu* Menu) {
+  for (const auto& f : Forms)
+    if (TfmCustomForm* w = BuiltWindow(*f)) w->SetPopupMenu(Menu);
+}
+
+void TCustomKPFPlayer::SetFormsStayOnTop(bool OnTop) {
+  for (const auto& f : Forms)
+    if (TfmCustomForm* w = BuiltWindow(*f))
+      w->SetStayOnTop(OnTop || (w->FormObject && w->FormObject->AlwaysOnTop));
+}
+
+void TCustomKPFPlayer::ReapplyFormRegions() {
+  for (const auto& f : Forms)
+    if (TfmCustomForm* w = BuiltWindow(*f); w && f->Shown) w->ReapplyShape();
+}
+
+bool TCustomKPFPlayer::OwnsInputTarget(QObject* Target) const {
+  if (!Target) return false;
+  for (const auto& f : Forms) {
+    TfmCustomForm* w = BuiltWindow(*f);
+    if (!w || !w->Widget()) continue;
+    if (Target->isWindowType()) {
+      if (Target == w->Widget()->windowHandle()) return true;
+    } else if (auto* widget = qobject_cast<QWidget*>(Target); widget && widget->window() == w->Widget()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tuvo

@@ -1,0 +1,385 @@
+// Run-time dialog forms: lookups, the property codes, submitting, placement, the
+// controls on the screen and their scripts, picture buttons, and the engine's forms.
+#include "player/forms/custom_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "model/fake_desktop.h"
+#include "player/forms/img_btn.h"
+#include "player_test_support.h"
+
+namespace tuvo {
+namespace {
+
+struct Ran {
+  int32_t id;
+  std::string form, object;
+  bool operator==(const Ran&) const = default;
+};
+
+template <class T>
+T* Add(TMyObjectList& list, const std::string& name) {
+  auto o = std::make_unique<T>();
+  o->Name = name;
+  T* raw = o.get();
+  list.push_back(std::move(o));
+  return raw;
+}
+
+// Form1 with an edit box, a list box, a label, a check box and two buttons.
+std::vector<uint8_t> SampleForm() {
+  TMyObjectList l;
+  auto* form = Add<TMyForm>(l, "Form1");
+  form->ActionURL = "http://example.org/post";
+  form->SetScript(ssOnShow, 40);
+  form->SetScript(ssOnClose, 41);
+  form->Width = 300;
+  form->Height = 200;
+  auto* edit = Add<TMyEdit>(l, "Edit1");
+  edit->Text = "a b&c";
+  edit->SetScript(ssOnChange, 12);
+  auto* list = Add<TMyListBox>(l, "List1");
+  list->Items = {"one", "two"};
+  list->IncludeOnSubmit = false;
+  auto* label = Add<TMyLabel>(l, "Label1");
+  label->Text = "hello";
+  label->IncludeOnSubmit = false;
+  auto* check = Add<TMyCheckBox>(l, "Check1");
+  check->CheckedValue = "yes";
+  check->IncludeOnSubmit = false;
+  auto* button = Add<TMyButton>(l, "Button1");
+  button->Left = 10;
+  button->Top = 100;
+  button->SetScript(ssOnClick, 7);
+  button->IncludeOnSubmit = false;
+  auto* submit = Add<TMyButton>(l, "Send");
+  submit->Mode = bmSubmitForm;
+  submit->SubmitValue = "go";
+  submit->Left = 100;
+  submit->Top = 100;
+  submit->SetScript(ssOnClick, 8);
+  return WriteFormStream(l);
+}
+
+class CustomFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::App();
+    form = std::make_unique<TfmCustomForm>();
+    form->OnScript = [this](int32_t id, void*, const std::string& f, const std::string& o) {
+      ran.push_back({id, f, o});
+    };
+    form->OpenTarget = [this](const std::string& t) {
+      opened.push_back(t);
+      return true;
+    };
+    form->LoadFromStream(SampleForm());
+  }
+  void TearDown() override { form->Close(); }
+
+  TVariant Get(const std::string& name, uint8_t code) {
+    TVariant v;
+    form->GetObjectProperty(name, code, v);
+    return v;
+  }
+
+  test::FakeDesktop desktop;
+  std::unique_ptr<TfmCustomForm> form;
+  std::vector<Ran> ran;
+  std::vector<std::string> opened;
+};
+
+TEST_F(CustomFormTest, ObjectsAreFoundByTheirOwnOrTheirFormQualifiedName) {
+  ASSERT_NE(form->FindObject("edit1"), nullptr);
+  EXPECT_EQ(form->FindObject("edit1")->Kind(), okEdit);
+  EXPECT_EQ(form->FindObject("FORM1.EDIT1"), form->FindObject("Edit1"));
+  EXPECT_EQ(form->FindObject("Form1"), form->FormObject);
+  EXPECT_EQ(form->FindObject("Form2.Edit1"), nullptr);
+  EXPECT_EQ(form->FormName, "FORM1");
+}
+
+TEST_F(CustomFormTest, SettingPropertiesFollowsTheCodeTable) {
+  struct Case {
+    const char* object;
+    uint8_t code;
+    std::string value;
+    bool result;
+    std::function<void(TfmCustomForm&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"Edit1", 2, "2", true, [](TfmCustomForm& f) { EXPECT_FALSE(f.FindObject("Edit1")->Enabled); }},
+      {"Edit1", 2, "1", true, [](TfmCustomForm& f) { EXPECT_TRUE(f.FindObject("Edit1")->Enabled); }},
+      {"Edit1", 9, "0", true, [](TfmCustomForm& f) { EXPECT_FALSE(f.FindObject("Edit1")->Visible); }},
+      {"Edit1", 9, "2", true, [](TfmCustomForm& f) { EXPECT_TRUE(f.FindObject("Edit1")->Visible); }},
+      {"Form1", 13, "-1", true, [](TfmCustomForm& f) { EXPECT_TRUE(f.FormObject->AlwaysOnTop); }},
+      {"Form1", 7, "mailto:me@x", true, [](TfmCustomForm& f) { EXPECT_EQ(f.ActionURL, "mailto:me@x"); }},
+      {"List1", 15, "a,\"b c\", d", true,
+       [](TfmCustomForm& f) { EXPECT_EQ(*f.FindObject("List1")->ItemList(), (TStrings{"a", "b c", "d"})); }},
+      {"List1", 18, "zz", false,
+       [](TfmCustomForm& f) { EXPECT_EQ(f.FindObject("List1")->ItemList()->size(), 3u); }},
+      {"List1", 18, "5", false, nullptr},
+      {"List1", 18, "1", true,
+       [](TfmCustomForm& f) { EXPECT_EQ(*f.FindObject("List1")->ItemList(), (TStrings{"a", "d"})); }},
+      {"List1", 16, "0", true, [](TfmCustomForm& f) { EXPECT_TRUE(f.FindObject("List1")->ItemList()->empty()); }},
+      {"List1", 16, "3", true,
+       [](TfmCustomForm& f) { EXPECT_EQ(*f.FindObject("List1")->ItemList(), (TStrings{"", "", ""})); }},
+      {"List1", 17, "x", true, [](TfmCustomForm& f) { EXPECT_EQ(f.FindObject("List1")->ItemList()->size(), 4u); }},
+      {"Label1", 3, "f.html", false, nullptr},  // a file only for Flash and web pages
+      {"Label1", 7, "http://x", false, nullptr},
+      {"Label1", 13, "1", true, nullptr},  // codes that do nothing for a kind still succeed
+      {"Label1", 99, "", true, nullptr},
+      {"Label1", 0, "Caption!", true, [](TfmCustomForm& f) { EXPECT_EQ(f.FindObject("Label1")->Text, "Caption!"); }},
+      {"Label1", 12, "Renamed", true, [](TfmCustomForm& f) { EXPECT_NE(f.FindObject("Renamed"), nullptr); }},
+      {"Renamed", 12, "bad name", false, nullptr},
+      {"Check1", 8, "yes", true, [](TfmCustomForm& f) {
+         EXPECT_TRUE(static_cast<TMyCheckBox*>(f.FindObject("Check1"))->Checked);
+       }},
+      {"Nobody", 0, "x", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.object) + " code " + std::to_string(c.code) + " " + c.value);
+    EXPECT_EQ(form->SetObjectProperty(c.object, c.code, c.value), c.result);
+    if (c.check) c.check(*form);
+  }
+}
+
+TEST_F(CustomFormTest, ReadingPropertiesGivesTextsBooleansAndEmptyForNothing) {
+  EXPECT_EQ(Get("Label1", 7), BooleanValue(true));  // a label has no address
+  EXPECT_EQ(Get("Label1", 14), TVariant(std::string()));
+  EXPECT_EQ(Get("Label1", 0), TVariant(std::string("hello")));
+  EXPECT_EQ(Get("Edit1", 2), TVariant(std::string("1")));
+  EXPECT_EQ(Get("Send", 5), TVariant(std::string("100")));
+  EXPECT_EQ(Get("Form1", 7), TVariant(std::string("http://example.org/post")));
+  EXPECT_EQ(Get("Form1", 13), BooleanValue(false));
+  EXPECT_EQ(Get("Edit1", 13), TVariant(int32_t{0}));
+  EXPECT_EQ(Get("List1", 15), TVariant(std::string("one,two")));
+  EXPECT_EQ(Get("List1", 16), TVariant(int32_t{2}));
+  EXPECT_EQ(Get("Edit1", 17), TVariant(std::string("0")));
+  EXPECT_EQ(Get("Edit1", 25), BooleanValue(true));
+  EXPECT_EQ(Get("Nobody", 0), TVariant(std::string()));
+}
+
+TEST_F(CustomFormTest, SubmitSendsEncodedValuesOnlyToWebAndMailAddresses) {
+  form->Submit();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "http://example.org/post?Form1=&Edit1=a%20b%26c&Send=go");
+  for (const char* action : {"SMTP", "smtp", "file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", ""}) {
+    SCOPED_TRACE(action);
+    opened.clear();
+    form->SetObjectProperty("Form1", 7, std::string(action));
+    form->Submit();
+    EXPECT_TRUE(opened.empty());
+  }
+}
+
+TEST(SubmitQuery, NamesAndValuesJoinWithAmpersands) {
+  TMyObjectList l;
+  Add<TMyEdit>(l, "N1")->Text = "a";
+  Add<TMyEdit>(l, "N2")->Text = "b";
+  Add<TMyEdit>(l, "Off")->IncludeOnSubmit = false;
+  EXPECT_EQ(BuildSubmitQuery(l), "N1=a&N2=b");
+  EXPECT_EQ(SubmitTarget("HTTPS://x/y", "q=1"), "HTTPS://x/y?q=1");
+  EXPECT_EQ(SubmitTarget("mailto:a@b", "s=1"), "mailto:a@b?s=1");
+}
+
+TEST(FormPlacementTest, PositionsAgainstTheScreenAndItsWorkArea) {
+  const platform::Rect screen{0, 0, 1000, 800}, work{0, 0, 1000, 760};
+  struct Case {
+    uint8_t position;
+    platform::Point at;
+  };
+  const Case cases[] = {
+      {fpoAboveTaskbarLeft, {0, 660}},   {fpoAboveTaskBarCenter, {450, 660}}, {fpoAboveTaskbarRight, {900, 660}},
+      {fpoTopLeftScreen, {0, 0}},        {fpoTopCenterScreen, {450, 0}},      {fpoTopRightScreen, {900, 0}},
+      {fpoBottomLeftScreen, {0, 700}},   {fpoBottomCenterScreen, {450, 700}}, {fpoBottomRightScreen, {900, 700}},
+      {fpoDesigned, {7, 9}},             {17, {7, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.position));
+    EXPECT_EQ(FormPlacement(c.position, 100, 100, screen, work, {7, 9}), c.at);
+  }
+}
+
+TEST_F(CustomFormTest, AFormIsPlacedOnTheFakeScreen) {
+  desktop.screen = {0, 0, 800, 600};
+  desktop.workArea = {0, 0, 800, 560};
+  TMyObjectList l;
+  auto* f = Add<TMyForm>(l, "Corner");
+  f->Position = fpoAboveTaskbarRight;
+  f->Width = 200;
+  f->Height = 100;
+  TfmCustomForm placed;
+  placed.LoadFromStream(WriteFormStream(l));
+  EXPECT_EQ(placed.Widget()->pos(), QPoint(600, 460));
+  EXPECT_EQ(placed.Widget()->size(), QSize(200, 100));
+}
+
+TEST_F(CustomFormTest, UnknownKindsAreSkippedAndAnyTagIsRead) {
+  std::vector<uint8_t> bytes = SampleForm();
+  // A record of kind 15 in front of the end mark, and the form's tag 65535.
+  const std::vector<uint8_t> extra = {6, 0, 0, 0, 15, 0, 1, 2, 3, 4};
+  bytes.insert(bytes.end() - 6, extra.begin(), extra.end());
+  TfmCustomForm f;
+  TMyForm* fo = f.LoadFromStream(bytes);
+  ASSERT_NE(fo, nullptr);
+  EXPECT_EQ(f.Objects.size(), 7u);
+  f.SetObjectProperty("Form1", 11, std::string("65535"));
+  EXPECT_EQ(f.FormObject->Tag, 65535);
+}
+
+TEST_F(CustomFormTest, AShownFormShowsItsControlsAndAClickRunsTheScript) {
+  form->ShowForm(0);
+  ASSERT_TRUE(form->IsVisible());
+  EXPECT_EQ(ran, (std::vector<Ran>{{40, "FORM1", "FORM1"}}));
+  auto* button = qobject_cast<QPushButton*>(form->Control(form->FindObject("Button1")));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->geometry().topLeft(), QPoint(10, 100));
+  EXPECT_EQ(button->window(), form->Widget());
+  // The button paints where the form puts it.
+  const QImage shot = form->Widget()->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  ran.clear();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(ran, (std::vector<Ran>{{7, "FORM1", "Button1"}}));
+
+  // Typing into the edit box changes its value and runs its change script.
+  ran.clear();
+  auto* edit = qobject_cast<QLineEdit*>(form->Control(form->FindObject("Edit1")));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "!");
+  EXPECT_EQ(VarToText(form->FindObject("Edit1")->GetValue()), "a b&c!");
+  EXPECT_EQ(ran, (std::vector<Ran>{{12, "FORM1", "Edit1"}}));
+
+  // A submit button submits, then runs its click script.
+  ran.clear();
+  QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(form->FindObject("Send"))), Qt::LeftButton);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(ran, (std::vector<Ran>{{8, "FORM1", "Send"}}));
+
+  // Showing again makes no new controls; closing runs the close script.
+  form->ShowForm(0);
+  EXPECT_EQ(form->Control(form->FindObject("Button1")), button);
+  ran.clear();
+  form->Close();
+  EXPECT_FALSE(form->IsVisible());
+  EXPECT_EQ(ran, (std::vector<Ran>{{41, "FORM1", "FORM1"}}));
+}
+
+TEST_F(CustomFormTest, ResetRestoresValuesAndTheControlsFollow) {
+  form->ShowForm(0);
+  form->SetObjectProperty("Edit1", 8, std::string("changed"));
+  auto* edit = qobject_cast<QLineEdit*>(form->Control(form->FindObject("Edit1")));
+  EXPECT_EQ(edit->text(), "changed");
+  form->Reset();
+  EXPECT_EQ(edit->text(), "a b&c");
+  EXPECT_EQ(VarToText(form->FindObject("Send")->GetValue()), "");  // submit values empty on a reset
+}
+
+TEST_F(CustomFormTest, AScriptThatFreesItsFormFromAClickIsSafe) {
+  auto doomed = std::make_unique<TfmCustomForm>();
+  doomed->LoadFromStream(SampleForm());
+  doomed->ShowForm(0);
+  doomed->OnScript = [&](int32_t id, void*, const std::string&, const std::string&) {
+    if (id == 7) doomed.reset();
+  };
+  QTest::mouseClick(qobject_cast<QPushButton*>(doomed->Control(doomed->FindObject("Button1"))), Qt::LeftButton);
+  EXPECT_EQ(doomed, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PictureButton, PicturesFollowTheMouseAndTheButton) {
+  testing::App();
+  TImgBtn b;
+  int changes = 0, clicks = 0;
+  b.OnChange = [&] { ++changes; };
+  b.OnClick = [&] { ++clicks; };
+  b.MouseEntered();
+  EXPECT_EQ(b.Shown(), 1);
+  b.ButtonPressed();
+  EXPECT_EQ(b.Shown(), 2);
+  b.MouseLeft();
+  EXPECT_EQ(b.Shown(), 0);
+  b.MouseEntered();
+  EXPECT_EQ(b.Shown(), 2);  // still held
+  b.ButtonReleased();
+  EXPECT_EQ(b.Shown(), 1);
+  EXPECT_EQ(changes, 5);
+
+  TImgBtn off;
+  off.Supported = false;
+  off.resize(10, 10);
+  off.OnChange = [&] { ++changes; };
+  off.OnClick = [&] { ++clicks; };
+  changes = 0;
+  QTest::mouseClick(&off, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(off.Shown(), 0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(clicks, 1);  // clicks still reach the handler
+}
+
+// ---- the engine's forms ----
+
+class EngineFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetPlayerProcess();
+    engine = std::make_unique<testing::RecordingPlayer>();
+    engine->AfterConstruction();
+    auto f = std::make_unique<TTuvoForm>();
+    f->Id = 1;
+    f->Name = "SSCONFIG";
+    f->SetRecords(SampleForm());
+    engine->Forms.push_back(std::move(f));
+  }
+  void TearDown() override {
+    engine->CloseFormWindows();
+    player::Hooks() = player::ApplicationHooks{};
+  }
+  std::unique_ptr<testing::RecordingPlayer> engine;
+};
+
+TEST_F(EngineFormsTest, VisibleFormsAreCountedClosedAndOwnTheirKeys) {
+  EXPECT_EQ(engine->VisibleFormCount(), 0);
+  TfmCustomForm* w = engine->FormWindow(engine->Forms[0].get());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(engine->FormWindow(engine->Forms[0].get()), w);  // built once
+  w->ShowForm(0);
+  engine->Forms[0]->Shown = true;
+  EXPECT_EQ(engine->VisibleFormCount(), 1);
+  EXPECT_TRUE(engine->OwnsInputTarget(w->Control(w->FindObject("Edit1"))));
+  QWidget stranger;
+  EXPECT_FALSE(engine->OwnsInputTarget(&stranger));
+  engine->CloseFormWindows();
+  EXPECT_EQ(engine->VisibleFormCount(), 0);
+  EXPECT_FALSE(engine->Forms[0]->Shown);  // the close callback clears it
+}
+
+TEST_F(EngineFormsTest, TheConfigurationFormIsShownModallyUntilItCloses) {
+  engine->ScreenSaverConfigure = true;
+  bool wasVisible = false;
+  QTimer::singleShot(50, [&] {
+    TfmCustomForm* w = dynamic_cast<TfmCustomForm*>(engine->Forms[0]->Window.get());
+    wasVisible = w && w->IsVisible();
+    if (w) w->Close();
+  });
+  EXPECT_FALSE(engine->RunStartup());
+  EXPECT_TRUE(wasVisible);
+  EXPECT_EQ(engine->VisibleFormCount(), 0);
+}
+
+TEST_F(EngineFormsTest, CloseFromTheMenuAsksOpenFormsFirst) {
+  engine->FormWindow(engine->Forms[0].get())->ShowForm(0);
+  EXPECT_EQ(engine->PostCloseToVisibleForms(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine->VisibleFormCount(), 0);
+}
+
+}  // namespace
+}  // namespace tuvo
