@@ -53,7 +53,13 @@ void TCharacterActions::PlaySound(const std::string& name, int32_t mode) {
     if (SameText(file, name) || SameText(PlainFileName(file), name)) found = static_cast<int32_t>(i);
   }
   // Sound channels belong to the project object; it plays through its sound back end.
-  if (found >= 0) e_.PlaySound(found, Clamped(int64_t(mode) + 1));
+  if (found < 0) return;
+  // A sound whose data cannot play is the script's error, not the character's end.
+  try {
+    e_.PlaySound(found, Clamped(int64_t(mode) + 1));
+  } catch (const std::exception& e) {
+    TScriptRunner::SetLastError(1, e.what());
+  }
 }
 
 int32_t TCharacterActions::Execute(TTuvoScript&, TKPFExeAction& l) {

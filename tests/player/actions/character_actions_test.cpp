@@ -205,6 +205,15 @@ TEST_F(CharacterActions, PlaySoundByNameWithItsMode) {
   EXPECT_EQ(sounds.size(), 2u);
 }
 
+TEST_F(CharacterActions, ASoundThatCannotPlaySetsLastErrorAndTheScriptGoesOn) {
+  AddSound("broken.mid");
+  TKPF::SoundOutput = [](TKPF&, int32_t, int32_t) { throw std::runtime_error("broken.mid: Not a MIDI file"); };
+  SystemValues().LastError = 0;
+  make->Run(scPlaySound, {P("broken.mid"), Num(0)});
+  EXPECT_EQ(SystemValues().LastError, 1);
+  EXPECT_EQ(SystemValues().LastErrorText, "broken.mid: Not a MIDI file");
+}
+
 TEST_F(CharacterActions, ShowAndHideOnlyChangeWhatNeedsChanging) {
   e->visible = false;
   make->Run(scShowCharacter);
