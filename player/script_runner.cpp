@@ -87,6 +87,18 @@ bool HasName(const std::vector<std::string>& names, const std::string& upperName
   return false;
 }
 
+// Whether one of the upper-case names equals name, letter case ignored (no copies:
+// every string expression with a token asks this of each variable).
+bool HasNameIgnoringCase(const std::vector<std::string>& upperNames, const std::string& name) {
+  for (const std::string& n : upperNames) {
+    if (n.size() != name.size()) continue;
+    size_t i = 0;
+    while (i < n.size() && n[i] == UpperAscii(name[i])) ++i;
+    if (i == n.size()) return true;
+  }
+  return false;
+}
+
 std::string WithoutTrailingSlash(std::string s) {
   if (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
   return s;
@@ -666,8 +678,7 @@ std::string TScriptRunner::SubstituteVariables(const std::string& source) {
   std::vector<std::string> names = TokenNames(r);
   for (const auto& var : Project.Variables) {
     if (!ContainsToken(r)) break;
-    const std::string upper = UpperCaseAscii(var->Name);
-    const bool present = HasName(names, upper);
+    const bool present = HasNameIgnoringCase(names, var->Name);
     // System values are read whether their token is there or not, as they always were.
     if (!present && !var->IsSystem()) continue;
     std::string value;

@@ -68,8 +68,7 @@ int32_t TCharacterActions::Execute(TTuvoScript&, TKPFExeAction& l) {
     case scSay: {
       const std::string text = S(l, 0);
       const int32_t dx = N(l, 1), dy = N(l, 2), duration = N(l, 3);
-      e_.SayText(Clamped(int64_t(e_.PosX) + dx), Clamped(int64_t(e_.PosY) + dy), duration, text);
-      e_.BalloonTicks = duration;
+      e_.ShowBalloon(Clamped(int64_t(e_.PosX) + dx), Clamped(int64_t(e_.PosY) + dy), duration, text);
       break;
     }
     case scMoveBy: {

@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "model/variables.h"
 #include "platform/registry.h"
@@ -41,6 +42,16 @@ size_t& MaxTextFileSize() {
 }
 
 namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Letter case ignored the way variable tokens ignore it: a..z only.
+bool SameAsciiText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
 
 std::string UpperAscii(std::string s) {
   for (char& c : s)
@@ -143,7 +154,7 @@ class TVariableActions {
   int32_t Execute(TTuvoScript&, TKPFExeAction& line);
 
  private:
-  std::string S(const TKPFExeAction& l, int i) { return r_.EvalString(TScriptRunner::Str(l, i)); }
+  std::string S(const TKPFExeAction& l, int i);
   int32_t N(const TKPFExeAction& l, int i) { return r_.EvalInteger(TScriptRunner::Str(l, i)); }
   TTuvoVariable& V(const TKPFExeAction& l, int i) { return r_.Var(l, i); }
   static void SetText(TTuvoVariable& v, const std::string& text) { v.SetValue(TVariant(text)); }
@@ -159,10 +170,72 @@ class TVariableActions {
   }
   void Cipher(TTuvoVariable& v, const std::string& password, bool encrypt);
 
+  // A string parameter's form, found once per text: most are a text without tokens
+  // (always the same value) or one token of a user variable.
+  struct StringForm {
+    enum Kind { General, Constant, Variable } kind = General;
+    std::string constant;
+    size_t index = 0;
+    const TTuvoVariable* variable = nullptr;
+  };
+  StringForm FormOf(const std::string& source);
+
   TScriptRunner& r_;
   TVariableActionHost host_;
   TArrayList ownArrays_;
+  std::unordered_map<std::string, StringForm> forms_;
+  size_t formsVariableCount_ = 0;
 };
+
+TVariableActions::StringForm TVariableActions::FormOf(const std::string& source) {
+  StringForm form;
+  const std::string literal = r_.EvalStringLiteral(source);
+  const std::string& text = literal.empty() ? source : literal;
+  if (text.find("<%") == std::string::npos) {
+    form.kind = StringForm::Constant;
+    form.constant = text;
+    return form;
+  }
+  // One token and nothing else: the first variable of that name gives the value, as
+  // long as no system variable before it would be read on the way.
+  if (text.size() < 5 || text.compare(text.size() - 2, 2, "%>") != 0) return form;
+  const std::string name = text.substr(2, text.size() - 4);
+  if (name.find("<%") != std::string::npos || name.find("%>") != std::string::npos) return form;
+  const TTuvoVariableList& list = r_.Project.Variables;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->IsSystem()) return form;
+    if (SameAsciiText(list[i]->Name, name)) {
+      form.kind = StringForm::Variable;
+      form.index = i;
+      form.variable = list[i].get();
+      return form;
+    }
+  }
+  return form;
+}
+
+std::string TVariableActions::S(const TKPFExeAction& l, int i) {
+  const std::string& source = TScriptRunner::Str(l, i);
+  const TTuvoVariableList& list = r_.Project.Variables;
+  if (formsVariableCount_ != list.size() || forms_.size() > 4096) {
+    forms_.clear();
+    formsVariableCount_ = list.size();
+  }
+  auto it = forms_.find(source);
+  if (it == forms_.end()) it = forms_.emplace(source, FormOf(source)).first;
+  // Another list of the same length: look again.
+  if (it->second.kind == StringForm::Variable &&
+      (it->second.index >= list.size() || list[it->second.index].get() != it->second.variable))
+    it->second = FormOf(source);
+  const StringForm& form = it->second;
+  if (form.kind == StringForm::Constant) return form.constant;
+  if (form.kind == StringForm::Variable) {
+    std::string value = form.variable->AsText();
+    // A value holding tokens of its own goes the whole way.
+    if (value.find("<%") == std::string::npos && value.size() <= MaxSubstitutedText()) return value;
+  }
+  return r_.EvalString(source);
+}
 
 TArrayItem& TVariableActions::NewArray(const std::string& name, uint8_t kind, uint16_t size) {
   auto a = std::make_unique<TArrayItem>();
@@ -187,10 +260,14 @@ TArrayItem& TVariableActions::NewArray(const std::string& name, uint8_t kind, ui
 }
 
 TArrayItem* TVariableActions::FindArray(const std::string& name) {
-  const std::string upper = UpperAscii(name);
   TArrayList& list = *host_.Arrays;
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if ((*it)->Name == upper) return it->get();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    const std::string& n = (*it)->Name;  // upper case
+    if (n.size() != name.size()) continue;
+    size_t k = 0;
+    while (k < n.size() && n[k] == UpperAscii(name[k])) ++k;
+    if (k == n.size()) return it->get();
+  }
   return nullptr;
 }
 

@@ -410,3 +410,59 @@ TEST_F(VariableActions, EveryActionSurvivesMissingWrongAndHugeParameters) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+// The family keeps the forms of its text parameters ready; every one must read as the
+// runner's own evaluation reads it.
+TEST_F(VariableActions, TextParametersReadAsTheRunnerReadsThem) {
+  make.Variable("a", vtString).SetValue(TVariant(std::string("A-val")));
+  make.Variable("b", vtString).SetValue(TVariant(std::string("<%a%>!")));
+  auto same = std::make_unique<TTuvoVariable>();  // a second variable of that name
+  same->Id = 77777;
+  same->Name = "A";
+  same->ValueType = vtString;
+  same->Value = TVariant(std::string("second of the name"));
+  project.Variables.push_back(std::move(same));
+  make.Variable("n").SetValue(TVariant(int32_t{-12}));
+  project.AddSystemVariables();
+  make.Variable("late", vtString).SetValue(TVariant(std::string("after the system ones")));
+  SystemValues().LastError = 5;
+  const char* sources[] = {
+      "<%a%>", "<%A%>", "<%b%>", "<%n%>", "\"x\" & <%a%>", "#60 & #37 & \"a%>\"", "<%nothing%>", "<%late%>",
+      "<%LAST_ERROR%>", "text <%a%> more", "\"\"", "\"q\"\"q\"", "plain", "<%a%><%n%>", "<%", "<%%>", "",
+  };
+  for (const char* source : sources) {
+    const std::string want = runner.EvalString(source);
+    make.Run(scCopyText, {S(source), E("1"), E("2147483647"), make.TV("out")});
+    EXPECT_EQ(make.Text("out"), want) << source;
+    // Again, from the kept form.
+    make.Run(scCopyText, {S(source), E("1"), E("2147483647"), make.TV("out")});
+    EXPECT_EQ(make.Text("out"), want) << source;
+  }
+  // A value that changes is read anew each time.
+  project.Variables[0]->SetValue(TVariant(std::string("changed")));  // "a", the first of its name
+  make.Run(scCopyText, {S("<%a%>"), E("1"), E("99"), make.TV("out")});
+  EXPECT_EQ(make.Text("out"), "changed");
+  // Another list of variables of the same length: the form is found again.
+  TTuvoVariableList other;
+  for (const auto& v : project.Variables) {
+    auto copy = std::make_unique<TTuvoVariable>();
+    copy->Id = v->Id;
+    copy->Name = v->Name == "a" ? "zz" : v->Name;
+    copy->Kind = v->Kind;
+    copy->SystemIndex = v->SystemIndex;
+    copy->ValueType = v->ValueType;
+    copy->Value = v->Value;
+    other.push_back(std::move(copy));
+  }
+  project.Variables.swap(other);
+  const std::string want = runner.EvalString("<%a%>");
+  make.Run(scCopyText, {S("<%a%>"), E("1"), E("99"), make.TV("out")});
+  EXPECT_EQ(make.Text("out"), want);
+  EXPECT_EQ(want, "second of the name");
+}
+
+}  // namespace
+}  // namespace tuvo
