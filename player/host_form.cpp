@@ -16,6 +16,8 @@ namespace tuvo {
 
 const char* const kOwnWindowMarker = "$zemI_531204$";
 
+int TfmPlayer::CloseRequestLimitMs = 15000;
+
 namespace {
 
 std::string FolderOf(const std::string& fileName) {
@@ -175,6 +177,8 @@ TCustomKPFPlayer* TfmPlayer::AddPlayer(TEngineHandle ParentHandle, const std::st
     }
   }
   e->SetVariableInteger("CURRENT_INSTANCE", e->Handle);
+  // Asked to end while it loaded: the character does not start.
+  if (player::ApplicationTerminated()) return e;
   e->Start();
   if (FileName.empty() && ParentHandle != 0 && e->StateFlags != 0) e->SetPopupMenu(first->Popup.get());
   return e;
@@ -262,6 +266,22 @@ void TfmPlayer::DispatchApplicationMessage(int32_t Message, int32_t wParam, int3
     if (e->AppEvents) targets.push_back(e.get());
   for (TCustomKPFPlayer* e : targets)
     if (e->AppEvents) e->ApplicationMessage(Message, wParam, lParam);
+  // No character is running yet (one is loading, or the box of a load error is open):
+  // a request to end would be lost, and the character would start after all.
+  const bool ending = wParam == player::imQuit || wParam == player::imClose || wParam == player::imTerminate;
+  if (targets.empty() && Message == player::WM_USER && ending) player::TerminateApplication();
+}
+
+void TfmPlayer::RequestClose() {
+  // The characters' Close path plays their closing animations and runs their close
+  // scripts; whatever those do, the program ends within the limit.
+  if (!CloseLimit_) {
+    CloseLimit_ = std::make_unique<QTimer>();
+    CloseLimit_->setSingleShot(true);
+    QObject::connect(CloseLimit_.get(), &QTimer::timeout, [] { player::TerminateApplication(); });
+    CloseLimit_->start(CloseRequestLimitMs);
+  }
+  DispatchApplicationMessage(player::WM_USER, player::imClose, player::imClose);
 }
 
 TCustomKPFPlayer* TfmPlayer::EngineByHandle(TEngineHandle Handle) const {

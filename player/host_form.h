@@ -3,6 +3,7 @@
 // tray icon and hands the application's instance messages to every engine.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,6 +50,11 @@ class TfmPlayer : public QWidget {
   // An application message (WM_USER and the instance codes) reaches every engine whose
   // run-time objects exist, in creation order; engines may leave while it is handed on.
   void DispatchApplicationMessage(int32_t Message, int32_t wParam, int32_t lParam);
+  // A close asked for from outside (a termination signal, the application window's
+  // close): the characters take their Close path.
+  void RequestClose();
+  // The longest the program runs on after RequestClose.
+  static int CloseRequestLimitMs;
 
   TCustomKPFPlayer* EngineByHandle(TEngineHandle Handle) const;
   const std::vector<std::unique_ptr<TCustomKPFPlayer>>& Engines() const { return Engines_; }
@@ -64,6 +70,7 @@ class TfmPlayer : public QWidget {
   std::vector<std::unique_ptr<TCustomKPFPlayer>> Engines_;  // every engine made; shut-down ones stay
   std::vector<TCustomKPFPlayer*> LivePlayers_;
   bool HostClosed_ = false;
+  std::unique_ptr<QTimer> CloseLimit_;  // runs from the first close request from outside
 };
 
 }  // namespace tuvo

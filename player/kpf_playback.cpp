@@ -97,7 +97,13 @@ void TCustomKPFPlayer::StartAnimation() {
   FrameTimerTick(nullptr);
 }
 
-void TCustomKPFPlayer::StopAnimation() { StopPlayback(); }
+// The frame tick stops the animation this way when a frame fails. A closing animation
+// that cannot go on would never reach its end, and with it the end of the character:
+// the stop ends the close as the end would.
+void TCustomKPFPlayer::StopAnimation() {
+  StopPlayback();
+  if (Closing && !InShutdown_ && Current && Current->Group == agClosing) AnimationFinished(agClosing);
+}
 
 void TCustomKPFPlayer::StopPlayback() {
   if (FrameTimer) FrameTimer->SetEnabled(false);

@@ -36,6 +36,8 @@ bool IsURL(const std::string& Text) {
   return StartsWith(upper, "HTTP:") || StartsWith(upper, "MAILTO:");
 }
 
+int TCustomKPFPlayer::ClosingLimitMs = 10000;
+
 TCustomKPFPlayer::TCustomKPFPlayer() {
   const auto& params = player::CommandLineParameters();
   ScreenSaverRun = IsScreenSaverProgram(player::ProgramPath());
@@ -58,6 +60,7 @@ TCustomKPFPlayer::~TCustomKPFPlayer() {
   Guarded([&] { FreeScriptTimers(); });
   TickTimer.reset();
   TrayTimer.reset();
+  ClosingTimer_.reset();
   MediaFile.reset();
   if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
 }
@@ -200,15 +203,33 @@ void TCustomKPFPlayer::CloseClick(TCloseSender Sender) {
   Closing = false;
   // Closing a character from its own menu ends the whole process.
   if (Sender == TCloseSender::MenuItem) ParentHandle = 0;
+  const uint32_t shutdowns = Shutdowns_;
   PlayEvent(agClosing, 0, -1);
+  // A closing animation that failed at its first frame has ended the character already.
+  if (Shutdowns_ != shutdowns) return;
   SetPopupMenu(nullptr);
   Closing = true;
-  if (!IsAnimating()) Shutdown();
+  if (!IsAnimating()) {
+    Shutdown();
+    return;
+  }
+  // The closing animation's end shuts the character down; one that loops for ever, or
+  // whose scripts keep it going, must not keep the character from ending.
+  if (!ClosingTimer_) {
+    ClosingTimer_ = std::make_unique<QTimer>();
+    ClosingTimer_->setSingleShot(true);
+    QObject::connect(ClosingTimer_.get(), &QTimer::timeout, [this] {
+      if (Closing && !InShutdown_ && (StateFlags & 1)) Shutdown();
+    });
+  }
+  ClosingTimer_->start(ClosingLimitMs);
 }
 
 void TCustomKPFPlayer::Shutdown() {
   if (InShutdown_) return;
   InShutdown_ = true;
+  ++Shutdowns_;
+  if (ClosingTimer_) ClosingTimer_->stop();
   // Each group of steps swallows its own errors; the host is always told, or the
   // process would be left without a window.
   Guarded([&] {

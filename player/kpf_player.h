@@ -104,6 +104,8 @@ class TCustomKPFPlayer : public TKPF {
   void CloseClick(TCloseSender Sender);
   void Shutdown();
   bool InShutdown() const { return InShutdown_; }
+  // The longest a closing animation may play before the character ends anyway.
+  static int ClosingLimitMs;
 
   // ---- operations other units fill (each call is kept where the engine needs it) ----
   // Script runner.
@@ -266,6 +268,8 @@ class TCustomKPFPlayer : public TKPF {
   int AddProjectMenuItems(TPlayerMenuItem& ParentItem, std::vector<bool>& placed);
 
   bool InShutdown_ = false;
+  uint32_t Shutdowns_ = 0;  // shutdowns begun, so a close can tell one happened meanwhile
+  std::unique_ptr<QTimer> ClosingTimer_;
   // Playlists whose entry is being chosen, in upper case (a "<<RANDOM:...>>" chain).
   std::vector<std::string> ChoosingPlaylists_;
 };

@@ -45,20 +45,20 @@ void InstallReportHandler() {
 }
 
 // SIGTERM and SIGINT take the character's own Close path, so a session logout or a
-// timeout ends it cleanly.
+// timeout ends it cleanly (and always within the host's close limit).
 int g_signalPipe[2] = {-1, -1};
 void OnSignal(int) {
   const char c = 1;
   [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
 }
 
-void InstallCloseSignals(QObject* owner) {
+void InstallCloseSignals(TfmPlayer& host) {
   if (::pipe(g_signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &host);
+  QObject::connect(notifier, &QSocketNotifier::activated, &host, [&host] {
     char c;
     [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
-    player::PostApplicationMessage(player::imClose, player::imClose);
+    host.RequestClose();
   });
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
@@ -77,24 +77,24 @@ int RunHost() {
   hooks.PostToApplication = [](const std::string& title, int32_t w, int32_t l) {
     return platform::PostWindowMessage(title, platform::kWmUser, w, l);
   };
-  auto listen = [&endpoint, dispatch](const std::string& title) {
+  auto listen = [&endpoint, &host, dispatch](const std::string& title) {
     if (title.empty()) return;
     if (endpoint) {
       endpoint->SetTitle(title);
       return;
     }
     endpoint = std::make_unique<platform::WindowEndpoint>(title);
-    endpoint->SetHandler([dispatch](uint32_t msg, int64_t w, int64_t l) {
+    endpoint->SetHandler([&host, dispatch](uint32_t msg, int64_t w, int64_t l) {
       if (msg == platform::kWmClose) {
         // Closing the application window ends the program the way Close does.
-        dispatch(player::WM_USER, player::imClose, player::imClose);
+        host.RequestClose();
         return;
       }
       dispatch(static_cast<int32_t>(msg), static_cast<int32_t>(w), static_cast<int32_t>(l));
     });
   };
   // Signals first: whoever finds the window listening may already send SIGTERM.
-  InstallCloseSignals(&host);
+  InstallCloseSignals(host);
   hooks.TitleChanged = listen;
   listen(player::ApplicationTitle());
 

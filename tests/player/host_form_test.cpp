@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
 #include <filesystem>
 #include <fstream>
 
 #include "player/command_line.h"
 #include "player/tray_icon.h"
 #include "player_test_support.h"
+#include "project_fixtures.h"
 
 namespace tuvo {
 namespace {
@@ -86,6 +91,69 @@ class HostTest : public ::testing::Test {
   std::function<std::unique_ptr<TCustomKPFPlayer>()> savedFactory;
   std::function<std::unique_ptr<ITrayIcon>()> savedTray;
 };
+
+// Runs the event loop until done() holds or ms have passed.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+// A close asked for while the box of a load error is open (the signal arrives inside
+// the box's own event loop) is not lost: after OK the program ends.
+TEST_F(HostTest, ACloseRequestWhileALoadErrorIsShownEndsTheProgram) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.path().toStdString() + "/damaged.kpf";
+  fixtures::Bytes content;
+  content.z("KPF2");
+  content.i16(653).i32(100).i8(1).i8(2);  // a section that runs past the end
+  const auto packed = fixtures::FileOf(content.b);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), std::streamsize(packed.size()));
+  player::SetCommandLineParameters({file});
+  std::vector<std::string> shown;
+  auto previous = SetReportHandler([&](ReportKind, const std::string& text) {
+    shown.push_back(text);
+    host->RequestClose();  // the user has not pressed OK yet
+  });
+  host->FormCreate();
+  host->FormActivate();
+  SetReportHandler(previous);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("runs past the end"), std::string::npos) << shown[0];
+  EXPECT_TRUE(player::ApplicationTerminated());
+}
+
+// A close asked for from outside ends the program in a bounded time, also when the
+// closing animation would play on for ever.
+TEST_F(HostTest, ACloseRequestEndsTheProgramWhateverTheClosingAnimationDoes) {
+  host->FormCreate();
+  ASSERT_EQ(host->LivePlayers().size(), 1u);
+  TCustomKPFPlayer* e = host->LivePlayers()[0];
+  auto a = NewTuvoEvent();
+  a->Id = 1;
+  a->Name = "Bye";
+  a->Group = agClosing;
+  a->LoopCount = 0;  // for ever
+  a->Frames.push_back(NewTuvoFrame());
+  a->Frames[0]->Delay = 1;
+  e->Animations.push_back(std::move(a));
+  const int savedEngine = TCustomKPFPlayer::ClosingLimitMs;
+  const int savedHost = TfmPlayer::CloseRequestLimitMs;
+  TCustomKPFPlayer::ClosingLimitMs = 600000;
+  TfmPlayer::CloseRequestLimitMs = 50;
+  host->RequestClose();
+  EXPECT_TRUE(e->IsAnimating()) << "the closing animation plays";
+  EXPECT_FALSE(player::ApplicationTerminated());
+  EXPECT_TRUE(WaitFor([] { return player::ApplicationTerminated(); }, 5000));
+  TCustomKPFPlayer::ClosingLimitMs = savedEngine;
+  TfmPlayer::CloseRequestLimitMs = savedHost;
+  e->StopPlayback();
+}
 
 TEST_F(HostTest, CommandLineEngineGetsTagZeroTitleAndTray) {
   host->FormCreate();

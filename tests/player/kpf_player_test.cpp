@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "player/character_window.h"
 #include "player/command_line.h"
+#include "util/rv_bitmap.h"
 #include "player_test_support.h"
 
 namespace tuvo {
@@ -172,6 +176,92 @@ TEST_F(EngineTest, CloseFromMenuWithoutClosingAnimationShutsDown) {
   EXPECT_TRUE(Logged("SetPopupMenu(nil)"));
   EXPECT_TRUE(Logged("OnCloseHost"));
   EXPECT_TRUE(e->Closing);
+}
+
+// Runs the event loop until done() holds or ms have passed.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+TTuvoEvent& AddAnimation(TKPF& project, const std::string& name, uint16_t group, int16_t loops) {
+  auto a = NewTuvoEvent();
+  a->Id = int32_t(project.Animations.size() + 1);
+  a->Name = name;
+  a->Group = group;
+  a->LoopCount = loops;
+  a->Width = a->Height = 4;
+  auto frame = NewTuvoFrame();
+  frame->Delay = 1;
+  a->Frames.push_back(std::move(frame));
+  project.Animations.push_back(std::move(a));
+  return *project.Animations.back();
+}
+
+// A closing animation that never ends by itself (it loops for ever) is cut short: a
+// close takes at most the closing limit.
+TEST_F(EngineTest, ClosingAnimationThatNeverEndsIsCutShort) {
+  auto e = Make();
+  e->Start();
+  AddAnimation(*e, "Bye", agClosing, 0);
+  const int saved = TCustomKPFPlayer::ClosingLimitMs;
+  TCustomKPFPlayer::ClosingLimitMs = 50;
+  e->CloseClick(TCloseSender::MenuItem);
+  EXPECT_TRUE(e->IsAnimating());
+  EXPECT_FALSE(Logged("OnCloseHost"));
+  EXPECT_TRUE(WaitFor([&] { return Logged("OnCloseHost"); }, 5000));
+  TCustomKPFPlayer::ClosingLimitMs = saved;
+  EXPECT_EQ(Count("OnCloseHost"), 1);
+  EXPECT_EQ(e->StateFlags, 0u);
+  // Nothing of the cut close is left to fire later.
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Count("OnCloseHost"), 1);
+}
+
+// A closing animation whose second picture cannot be unpacked stops there; that stop
+// ends the close as the animation's end would.
+TEST_F(EngineTest, ClosingAnimationWithADamagedPictureEndsTheClose) {
+  TRVBitmap good;
+  good.Width = 8;
+  good.Height = 8;
+  good.SetPixels(std::vector<uint32_t>(64, 0xFF204060u));
+  good.Pack();
+  TMemoryStream record;
+  good.SaveToStream(record);
+  std::vector<uint8_t> bytes(static_cast<const uint8_t*>(record.Memory()),
+                             static_cast<const uint8_t*>(record.Memory()) + record.Size());
+  ASSERT_GT(bytes.size(), 20u);
+  for (size_t i = 15; i < bytes.size(); ++i) bytes[i] ^= 0x5A;  // the packed pixels, past the zlib header
+  auto picture = std::make_shared<TRVBitmap>();
+  picture->LoadFromMemory(bytes.data(), bytes.size(), false);
+  ASSERT_THROW(TRVBitmap().Assign(*picture), std::exception) << "the picture is damaged";
+
+  TFormKPFPlayer::ForceComposited = 0;
+  {
+    TFormKPFPlayer e;
+    e.AfterConstruction();
+    e.OnCloseHost = [this](TCustomKPFPlayer*) { log.push_back("OnCloseHost"); };
+    e.Start();
+    TTuvoEvent& bye = AddAnimation(e, "Bye", agClosing, 1);
+    auto damaged = NewTuvoFrame();
+    damaged->Delay = 1;
+    damaged->Picture = picture;
+    damaged->Slots[0].Picture = picture;
+    bye.Frames.push_back(std::move(damaged));
+    e.CloseClick(TCloseSender::MenuItem);
+    EXPECT_FALSE(Logged("OnCloseHost")) << "the first frame shows";
+    EXPECT_TRUE(WaitFor([&] { return Logged("OnCloseHost"); }, 5000));
+    EXPECT_EQ(Count("OnCloseHost"), 1);
+    EXPECT_EQ(e.StateFlags, 0u);
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(Count("OnCloseHost"), 1);
+  }
+  TFormKPFPlayer::ForceComposited = -1;
 }
 
 TEST_F(EngineTest, CloseFromParentKeepsParentHandle) {
