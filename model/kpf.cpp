@@ -178,8 +178,6 @@ std::unique_ptr<TRVPersistentStream> TKPF::CreateCursorStreamer() {
 }
 
 #if TUVO_DESIGN_TIME
-// The body comes with the frame import operations of the editor.
-void TKPF::ImportAnimationFile(int32_t, const std::string&) { throw EAbstractError(); }
 void TKPF::BeginUpdate() { throw EAbstractError(); }
 void TKPF::EndUpdate() { throw EAbstractError(); }
 #endif

@@ -113,6 +113,8 @@ class TKPF {
   virtual int32_t AddAnimation(std::unique_ptr<TTuvoEvent> Animation);
   virtual void StopAnimation();
 #if TUVO_DESIGN_TIME
+  // Imports a picture or AVI file's frames at the front of the current animation,
+  // which takes the first picture's size (frame_operations.cpp).
   virtual void ImportAnimationFile(int32_t Delay, const std::string& FileName);
   virtual void BeginUpdate();
   virtual void EndUpdate();

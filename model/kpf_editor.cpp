@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/cursors.h"
+#include "model/frame_operations.h"
 #include "model/target_settings.h"
 
 namespace tuvo {
@@ -150,41 +151,9 @@ int32_t TKPFEditor::AddAnimation(std::unique_ptr<TTuvoEvent> Animation) {
   return index;
 }
 
-void TKPFEditor::RemoveUnusedImages() {
-  std::set<const TRVBitmap*> used;
-  for (const auto& a : Animations)
-    for (const auto& f : a->Frames)
-      if (f->Picture) used.insert(f->Picture.get());
-  std::erase_if(ImagePool, [&](const TRVBitmapPtr& p) { return !used.count(p.get()); });
-}
+void TKPFEditor::RemoveUnusedImages() { tuvo::RemoveUnusedImages(*this); }
 
-void TKPFEditor::MergeDuplicateImages() {
-  // Packing now costs nothing extra: the writer packs every picture anyway, and equal
-  // pixels give equal packed bytes.
-  for (auto& p : ImagePool) p->Pack();
-  auto same = [](TRVBitmap& a, TRVBitmap& b) {
-    return a.Width == b.Width && a.Height == b.Height && a.PackedSize() == b.PackedSize() &&
-           (a.PackedSize() == 0 || std::memcmp(a.PackedData(), b.PackedData(), size_t(a.PackedSize())) == 0);
-  };
-  std::map<const TRVBitmap*, TRVBitmapPtr> replacement;
-  for (size_t i = 0; i < ImagePool.size(); ++i) {
-    if (replacement.count(ImagePool[i].get())) continue;
-    for (size_t j = i + 1; j < ImagePool.size(); ++j)
-      if (!replacement.count(ImagePool[j].get()) && same(*ImagePool[i], *ImagePool[j]))
-        replacement[ImagePool[j].get()] = ImagePool[i];
-  }
-  for (auto& a : Animations)
-    for (auto& f : a->Frames) {
-      if (!f->Picture) continue;
-      if (f->Picture->RefCount == 0) f->Picture->RefCount = 1;
-      const auto it = replacement.find(f->Picture.get());
-      if (it == replacement.end()) continue;
-      f->Picture->RefCount = static_cast<int16_t>(f->Picture->RefCount - 1);
-      f->Picture = it->second;
-      f->Picture->RefCount = static_cast<int16_t>(f->Picture->RefCount + 1);
-    }
-  RemoveUnusedImages();
-}
+void TKPFEditor::MergeDuplicateImages() { tuvo::MergeDuplicateImages(*this); }
 
 }  // namespace tuvo
 

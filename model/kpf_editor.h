@@ -45,6 +45,9 @@ class TKPFEditor : public TKPF {
   void StopAnimation() override;
   void PlayFrameSounds(TTuvoFrame* Frame) override;
   void BeginUpdate() override;
+  // The import inside a batch; the animation browser is refilled afterwards, also
+  // when the import fails (the error then passes on).
+  void ImportAnimationFile(int32_t Delay, const std::string& FileName) override;
   // The outermost end of a batch notifies ecEndUpdate.
   void EndUpdate() override;
 
