@@ -957,7 +957,13 @@ void TfmCustomForm::NavigateWeb(TMyHTML& page, const std::string& target) {
   const size_t i = IndexOf(&page);
   auto* b = qobject_cast<QTextBrowser*>(Control(&page));
   if (!b) return;
-  QUrl url = QUrl::fromUserInput(Text8(target), QDir::currentPath(), QUrl::AssumeLocalFile);
+  QUrl url(Text8(target));
+  if (url.isRelative()) {
+    // Links of a page lead on from where it is; a path given by a script is a file.
+    const QUrl here = b->source();
+    url = here.isLocalFile() && !QDir::isAbsolutePath(Text8(target)) ? here.resolved(url)
+                                                                      : QUrl::fromLocalFile(Text8(target));
+  }
   if (!IsLocalTarget(url)) {
     // The browser shows local pages only: web and mail addresses go to the user's own.
     const QString scheme = url.scheme().toLower();

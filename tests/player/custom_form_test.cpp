@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 
@@ -292,6 +293,50 @@ TEST_F(CustomFormTest, AScriptThatFreesItsFormFromAClickIsSafe) {
   QTest::mouseClick(qobject_cast<QPushButton*>(doomed->Control(doomed->FindObject("Button1"))), Qt::LeftButton);
   EXPECT_EQ(doomed, nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(CustomFormTest, AStoredPageShowsItsTitleAndItsLinkClicksCanBeKept) {
+  TMyObjectList l;
+  Add<TMyForm>(l, "Web");
+  auto* page = Add<TMyHTML>(l, "Page");
+  page->HTML.FileName = "C:\\site\\index.html";
+  page->HTML.Lines = {"<html><head><title>Welcome</title></head>",
+                      "<body><a href=\"next.html\">next</a></body></html>"};
+  page->SetScript(ssOnComplete, 30);
+  page->SetScript(ssOnClick, 31);
+  page->Width = 200;
+  page->Height = 100;
+  TfmCustomForm web;
+  bool keep = true;
+  web.OnScript = [&](int32_t id, void*, const std::string& f, const std::string& o) {
+    if (id != -1) ran.push_back({id, f, o});  // the form's own show runs nothing
+    // The click script keeps the browser on its page.
+    if (id == 31 && keep) web.SetObjectProperty("Page", 19, std::string());
+  };
+  web.LoadFromStream(WriteFormStream(l));
+  web.ShowForm(0);
+  QCoreApplication::processEvents();
+  auto* o = static_cast<TMyHTML*>(web.FindObject("Page"));
+  EXPECT_EQ(o->Text, "Welcome");
+  EXPECT_EQ(ran, (std::vector<Ran>{{30, "WEB", "Page"}}));
+  auto* browser = qobject_cast<QTextBrowser*>(web.Control(o));
+  ASSERT_NE(browser, nullptr);
+  const QUrl before = browser->source();
+  EXPECT_TRUE(before.isLocalFile());
+  EXPECT_TRUE(before.toLocalFile().endsWith("/index.html"));
+
+  ran.clear();
+  emit browser->anchorClicked(QUrl("next.html"));
+  EXPECT_EQ(ran, (std::vector<Ran>{{31, "WEB", "Page"}}));
+  EXPECT_EQ(o->LastLink, "");
+  EXPECT_EQ(browser->source(), before);
+  // A link the script lets through is what the link property reads back.
+  keep = false;
+  emit browser->anchorClicked(QUrl("next.html"));
+  TVariant link;
+  web.GetObjectProperty("Page", 14, link);
+  EXPECT_EQ(link, TVariant(std::string("next.html")));
+  web.Close();
 }
 
 TEST(PictureButton, PicturesFollowTheMouseAndTheButton) {
