@@ -33,7 +33,8 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     TVariableActionHost variables = DefaultVariableActionHost();
     variables.SetRunOnStartup = [this](bool on) {
       SetRunOnStartup(player::ProgramPath(), Title, on);
-      if (RunOnStartupItem) RunOnStartupItem->Checked = on;
+      // The mark shows what the system now holds, not what was asked for.
+      if (RunOnStartupItem) RunOnStartupItem->Checked = tuvo::IsRunOnStartup(player::ProgramPath(), Title);
     };
     variables.ExtractedFiles = [this] { return ExtractedFiles; };
     variables.Arrays = &Arrays;

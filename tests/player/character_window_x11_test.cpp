@@ -303,24 +303,27 @@ TEST(DemoOnX, DISABLED_AClickMakesTheDemoJump) {
   player.setProcessChannelMode(QProcess::ForwardedChannels);
   player.start(TUVO_PLAYER_BIN, {TUVO_BINARY_DIR "/bin/demo.kpf"});
   ASSERT_TRUE(player.waitForStarted(5000));
-  // The greeting first (it has no click script), then the normal animations.
-  QTest::qWait(2500);
-  std::pair<int, QRect> standing = DemoBody(WholeScreen());
-  for (int i = 0; i < 5; ++i) {
-    QTest::qWait(60);
-    const auto seen = DemoBody(WholeScreen());
-    if (seen.first > 0 && (standing.first == 0 || seen.second.top() > standing.second.top())) standing = seen;
+  // The greeting comes first and has no click script: a click during it does
+  // nothing, so a slow start gets a few more clicks.
+  QTest::qWait(2000);
+  bool jumped = false;
+  for (int attempt = 0; attempt < 4 && !jumped; ++attempt) {
+    std::pair<int, QRect> standing = DemoBody(WholeScreen());
+    for (int i = 0; i < 5; ++i) {
+      QTest::qWait(60);
+      const auto seen = DemoBody(WholeScreen());
+      if (seen.first > 0 && (standing.first == 0 || seen.second.top() > standing.second.top())) standing = seen;
+    }
+    ASSERT_GE(standing.first, 1000) << "the demo character is not on the screen";
+    const QPoint centre = standing.second.center();
+    ClickAt(centre.x(), centre.y() + standing.second.height() / 4);
+    for (int i = 0; i < 60 && !jumped; ++i) {
+      QTest::qWait(25);
+      const auto seen = DemoBody(WholeScreen());
+      jumped = seen.first > 500 && seen.second.top() <= standing.second.top() - 8;
+    }
   }
-  ASSERT_GE(standing.first, 1000) << "the demo character is not on the screen";
-  const QPoint centre = standing.second.center();
-  ClickAt(centre.x(), centre.y() + standing.second.height() / 4);
-  int highest = standing.second.top();
-  for (int i = 0; i < 60 && highest > standing.second.top() - 8; ++i) {
-    QTest::qWait(25);
-    const auto seen = DemoBody(WholeScreen());
-    if (seen.first > 500) highest = std::min(highest, seen.second.top());
-  }
-  EXPECT_LE(highest, standing.second.top() - 8) << "the click did not make the demo jump";
+  EXPECT_TRUE(jumped) << "a click does not make the demo jump";
   player.terminate();
   EXPECT_TRUE(player.waitForFinished(10000));
 }
