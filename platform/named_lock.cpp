@@ -1,53 +1,42 @@
 #include "platform/named_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "platform/runtime_folder.h"
 
 namespace tuvo::platform {
 
 namespace {
 
-// Names compare case-sensitively, as semaphore names do.
-int OpenLockFile(const std::string& name) {
+// Names compare case-sensitively, as semaphore names do. Empty without a folder.
+std::string LockPath(const std::string& name) {
   std::string dir = UserRuntimeFolder();
-  if (dir.empty()) return -1;
-  std::string path = dir + "/" + RuntimeFileName("lock-", name, false);
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (dir.empty()) return std::string();
+  return dir + "/" + RuntimeFileName("lock-", name, false);
 }
 
 }  // namespace
 
 NamedLock::NamedLock(const std::string& name) {
-  int fd = OpenLockFile(name);
-  if (fd < 0) return;
+  std::string path = LockPath(name);
+  if (path.empty()) return;
   // Every NamedLock opens its own file description, so a second lock of the same
   // name in this process is refused as well.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
+  fd_ = LockFile(path);
+  if (fd_ >= 0) path_ = std::move(path);
 }
 
 NamedLock::~NamedLock() { Release(); }
 
 void NamedLock::Release() {
   if (fd_ < 0) return;
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
+  UnlockAndRemove(path_, fd_);
   fd_ = -1;
+  path_.clear();
 }
 
 bool NamedLock::IsHeld(const std::string& name) {
-  int fd = OpenLockFile(name);
-  if (fd < 0) return false;
-  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  if (!held) ::flock(fd, LOCK_UN);
-  ::close(fd);
-  return held;
+  std::string path = LockPath(name);
+  // Asking leaves no file behind; one a killed holder left goes.
+  return !path.empty() && LockFileHeld(path);
 }
 
 }  // namespace tuvo::platform

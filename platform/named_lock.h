@@ -1,5 +1,6 @@
 // A per-user named lock (the named semaphore or mutex of another system): a
 // flock on a file in the runtime folder, so it vanishes with a crashed process.
+// The file goes when the lock is released.
 #pragma once
 
 #include <string>
@@ -24,6 +25,7 @@ class NamedLock {
 
  private:
   int fd_ = -1;
+  std::string path_;
 };
 
 }  // namespace tuvo::platform

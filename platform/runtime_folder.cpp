@@ -1,5 +1,7 @@
 #include "platform/runtime_folder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +29,56 @@ std::string UserRuntimeFolder() {
     ::mkdir(dir.c_str(), 0700);
     dir += "/screen-tuvo";
   } else {
-    dir = "/tmp/screen-tuvo-" + std::to_string(::geteuid());
+    // Not a name of our own in the shared folder, where anyone may take it first.
+    const char* tmp = std::getenv("TMPDIR");
+    dir = tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp");
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    dir += "/tuvo-" + std::to_string(::geteuid());
   }
   return MakePrivateFolder(dir) ? dir : std::string();
+}
+
+namespace {
+
+// The locked file description is still the file at path.
+bool StillAtPath(int fd, const std::string& path) {
+  struct stat held {}, now {};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
+}
+
+}  // namespace
+
+int LockFile(const std::string& path) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    if (StillAtPath(fd, path)) return fd;
+    ::close(fd);  // its holder removed it while we waited for it
+  }
+  return -1;
+}
+
+void UnlockAndRemove(const std::string& path, int fd) {
+  if (fd < 0) return;
+  if (StillAtPath(fd, path)) ::unlink(path.c_str());
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+}
+
+bool LockFileHeld(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return true;
+  }
+  UnlockAndRemove(path, fd);
+  return false;
 }
 
 std::string RuntimeFileName(const std::string& prefix, const std::string& name, bool foldCase) {

@@ -77,18 +77,9 @@ bool PeerIsUs(int fd) {
   return cred.uid == ::geteuid();
 }
 
-// A socket whose lock no one holds belongs to a process that is gone.
+// A socket whose lock no one holds belongs to a process that is gone; both go.
 void RemoveIfStale(const Paths& p) {
-  int fd = ::open(p.lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) ::unlink(p.socket.c_str());
-    return;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    ::unlink(p.socket.c_str());
-    ::flock(fd, LOCK_UN);
-  }
-  ::close(fd);
+  if (!LockFileHeld(p.lock)) ::unlink(p.socket.c_str());
 }
 
 // A connected socket to title's endpoint, or -1.
@@ -146,23 +137,19 @@ bool WindowEndpoint::Open(const std::string& title) {
   if (title.size() > kMaxTitle) return false;
   Paths p;
   if (!PathsFor(title, p)) return false;
-  int fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = LockFile(p.lock);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
   // Holding the lock, any socket file left there is a dead process's.
   ::unlink(p.socket.c_str());
   auto server = std::make_unique<QLocalServer>();
   if (!server->listen(QString::fromStdString(p.socket))) {
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    UnlockAndRemove(p.lock, fd);
     return false;
   }
   connect(server.get(), &QLocalServer::newConnection, this, &WindowEndpoint::OnNewConnection);
   server_ = std::move(server);
   lockFd_ = fd;
+  lockPath_ = p.lock;
   socketPath_ = p.socket;
   std::lock_guard lock(g_localMutex);
   LocalEndpoints()[Lower(title)] = {this, ::getpid()};
@@ -180,11 +167,10 @@ void WindowEndpoint::Close() {
     server_.reset();
     ::unlink(socketPath_.c_str());
   }
-  if (lockFd_ >= 0) {
-    ::flock(lockFd_, LOCK_UN);
-    ::close(lockFd_);
-    lockFd_ = -1;
-  }
+  // The lock file goes too: nothing of a closed endpoint stays in the folder.
+  UnlockAndRemove(lockPath_, lockFd_);
+  lockFd_ = -1;
+  lockPath_.clear();
 }
 
 void WindowEndpoint::OnNewConnection() {

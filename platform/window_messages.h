@@ -57,6 +57,7 @@ class WindowEndpoint : public QObject {
   std::string title_;
   std::unique_ptr<QLocalServer> server_;
   int lockFd_ = -1;
+  std::string lockPath_;
   std::string socketPath_;
   Handler handler_;
 };

@@ -18,6 +18,9 @@
 #include <tuple>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/named_lock.h"
 #include "platform/runtime_folder.h"
 
@@ -71,6 +74,63 @@ TEST_F(ProcessMessagesTest, RuntimeFolderIsPrivate) {
   EXPECT_EQ(UserRuntimeFolder(), dir);
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Without a runtime folder, locks and sockets live in the private temporary folder,
+// not under a name anyone could take first in the shared one.
+TEST_F(ProcessMessagesTest, WithoutARuntimeFolderThePrivateTemporaryFolderServes) {
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  const std::string tmp = dir_.path().toStdString() + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+  setenv("TMPDIR", (tmp + "/").c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string dir = UserRuntimeFolder();
+  EXPECT_EQ(dir, tmp + "/tuvo-" + std::to_string(geteuid()));
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  {
+    WindowEndpoint e("Without Runtime");
+    EXPECT_TRUE(e.IsListening());
+    EXPECT_TRUE(FindWindowByTitle("Without Runtime"));
+  }
+  setenv("TMPDIR", savedTmp.c_str(), 1);
+  if (savedTmp.empty()) unsetenv("TMPDIR");
+}
+
+// The files of a lock or an endpoint are gone once it is; asking about a lock leaves
+// none, and one a killed holder left goes at the next look.
+TEST_F(ProcessMessagesTest, NothingStaysInTheFolderOnceLocksAndEndpointsAreGone) {
+  const std::string dir = UserRuntimeFolder();
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    return names;
+  };
+  {
+    NamedLock lock("TUVOSSCRSemaphore");
+    ASSERT_TRUE(lock.Acquired());
+    WindowEndpoint e("Screen Tuvo Viewer");
+    ASSERT_TRUE(e.IsListening());
+    EXPECT_EQ(entries().size(), 3u);  // the lock, the endpoint's socket and its lock
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  EXPECT_FALSE(NamedLock::IsHeld("Nobody"));
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+
+  const std::string left = dir + "/" + RuntimeFileName("lock-", "Crashed", false);
+  std::ofstream(left).put('x');
+  EXPECT_FALSE(NamedLock::IsHeld("Crashed"));
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  {
+    NamedLock again("Crashed");
+    EXPECT_TRUE(again.Acquired());
+    EXPECT_TRUE(NamedLock::IsHeld("Crashed"));
+    NamedLock second("Crashed");
+    EXPECT_FALSE(second.Acquired());
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
 TEST_F(ProcessMessagesTest, LinkInPlaceOfTheRuntimeFolderIsRefused) {

@@ -72,7 +72,10 @@ class PlayerProcessTest : public ::testing::Test {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_));
+    if (withRuntimeFolder_)
+      env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_));
+    else
+      env.remove("XDG_RUNTIME_DIR");
     env.insert("TUVO_REGISTRY_DIR", QString::fromStdString(registry_));
     env.insert("TMPDIR", QString::fromStdString(root_ + "/tmp"));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(root_ + "/config"));
@@ -110,6 +113,7 @@ class PlayerProcessTest : public ::testing::Test {
   // A short folder: local socket paths have a small length limit.
   QTemporaryDir dir_{"/tmp/tuvo-proc-XXXXXX"};
   std::string root_, runtime_, registry_;
+  bool withRuntimeFolder_ = true;
   std::vector<std::pair<std::string, std::string>> saved_;
   std::vector<std::unique_ptr<QProcess>> processes_;
 };
@@ -132,6 +136,29 @@ TEST_F(PlayerProcessTest, QuitMessageAndTerminationSignalEndCleanly) {
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", b));
   b.terminate();  // SIGTERM takes the Close path
   EXPECT_EQ(Finish(b), 0) << Stderr(b);
+}
+
+// Without XDG_RUNTIME_DIR the player's window lives in the private temporary folder,
+// and nothing of it stays there once the player has ended.
+TEST_F(PlayerProcessTest, WithoutARuntimeFolderNothingStaysBehind) {
+  withRuntimeFolder_ = false;
+  Save("XDG_RUNTIME_DIR", "");
+  Save("TMPDIR", root_ + "/tmp");
+  const std::string folder = root_ + "/tmp/tuvo-" + std::to_string(geteuid());
+  QProcess& p = Start(TUVO_PLAYER_BIN, {});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
+  bool listening = false;
+  for (const auto& entry : fs::directory_iterator(folder))
+    listening = listening || entry.path().filename().string().rfind("w-", 0) == 0;
+  EXPECT_TRUE(listening) << "the window's socket is in " << folder;
+  p.terminate();
+  EXPECT_EQ(Finish(p), 0) << Stderr(p);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("l-", 0) == 0 || name.rfind("w-", 0) == 0 || name.rfind("lock-", 0) == 0) left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 TEST_F(PlayerProcessTest, UnreadableProjectFileReportsAndEnds) {
