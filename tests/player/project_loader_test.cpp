@@ -117,8 +117,11 @@ TEST(ProjectLoaderTest, RichProjectIsReadyToPlay) {
   EXPECT_EQ(slot.Picture, walk.Frames[0]->Picture);
   // A stored mask is kept as it was.
   EXPECT_EQ(p.Animations[1]->Frames[0]->Slots[0].Mask.Bytes(), (std::vector<uint8_t>{0, 0, 0, 0, 1, 0}));
-  // Variables and system variables, names in upper case.
+  // Variables and system variables, names in upper case: the player reads every
+  // stored name so ("Count" and "Name" in the file).
   EXPECT_NE(p.VariableByName("COUNT"), nullptr);
+  EXPECT_EQ(p.Variables[0]->Name, "COUNT");
+  EXPECT_EQ(p.Variables[1]->Name, "NAME");
   EXPECT_EQ(p.Variables.size(), 2u + kSystemVariableCount);
   EXPECT_EQ(p.Variables[2]->Name, "SCREEN_WIDTH");
   EXPECT_EQ(p.MenuCaptions.size(), 8u);
