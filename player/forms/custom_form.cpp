@@ -27,6 +27,7 @@
 
 #include "platform/shell.h"
 #include "player/forms/img_btn.h"
+#include "player/application.h"
 #include "player/menu_view.h"
 #include "player/popup_menu.h"
 #include "player/temp_folder.h"
@@ -561,8 +562,10 @@ void TfmCustomForm::ShowForm(uint8_t mode) {
     w->show();
     std::weak_ptr<int> alive = alive_;
     // A nested loop until the window closes; scripts, timers and other forms go on.
-    while (!alive.expired() && window_ && window_->isVisible()) {
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    while (!alive.expired() && window_->isVisible() && !player::ApplicationTerminated()) {
+      QEventLoop loop;
+      QTimer::singleShot(50, &loop, &QEventLoop::quit);
+      loop.exec();
     }
     if (!alive.expired()) w->setWindowModality(Qt::NonModal);
     return;
@@ -1006,7 +1009,11 @@ bool TfmCustomForm::SetProperty(TMyObject& o, uint8_t code, const TVariant& valu
   auto* web = o.Kind() == okHTML ? static_cast<TMyHTML*>(&o) : nullptr;
   auto* flash = o.Kind() == okFlash ? static_cast<TMyFlash*>(&o) : nullptr;
   auto resizeForm = [&] {
-    window_->resize(std::max(o.Width, 1), std::max(o.Height, 1));
+    const QSize size(std::max(o.Width, 1), std::max(o.Height, 1));
+    if (window_->minimumSize() == window_->maximumSize())
+      window_->setFixedSize(size);
+    else
+      window_->resize(size);
     background_->setGeometry(0, 0, window_->width(), window_->height());
     if (FormObject && FormObject->BorderStyle >= fbsHint) MakeBalloonShape();
   };
@@ -1074,7 +1081,15 @@ bool TfmCustomForm::SetProperty(TMyObject& o, uint8_t code, const TVariant& valu
       break;
     case 9:
       o.Visible = number > 0;
-      if (c) c->setVisible(o.Visible);
+      if (isForm) {
+        // Showing the window shows its controls too.
+        if (o.Visible)
+          ShowForm(0);
+        else
+          window_->hide();
+      } else if (c) {
+        c->setVisible(o.Visible);
+      }
       break;
     case 11: o.Tag = number; break;
     case 12:

@@ -4,6 +4,7 @@
 
 #include "player/forms/custom_form.h"
 #include "player/kpf_player.h"
+#include "player/actions/stream_actions.h"
 #include "player/script_runner.h"
 
 namespace tuvo {
@@ -19,6 +20,10 @@ TfmCustomForm* TCustomKPFPlayer::FormWindow(TTuvoForm* Form) {
       r.IsPreview = IsPreview;
       r.ProjectFolder = ProjectFolder;
       r.RunScriptById(id, sender, form, object);
+    };
+    window->StreamByNumber = [this](int32_t number) -> const std::vector<uint8_t>* {
+      const TMemoryStream* s = Runner().Streams().Find(number);
+      return s ? &s->Bytes() : nullptr;
     };
     if (StayOnTopItem && StayOnTopItem->Checked) window->SetStayOnTop(true);
   }

@@ -339,6 +339,27 @@ TEST_F(CustomFormTest, AStoredPageShowsItsTitleAndItsLinkClicksCanBeKept) {
   web.Close();
 }
 
+TEST_F(CustomFormTest, PicturesComeFromTheScriptsMemoryStreams) {
+  TMyObjectList l;
+  Add<TMyForm>(l, "P");
+  Add<TMyImage>(l, "Pic");
+  TfmCustomForm f;
+  f.LoadFromStream(WriteFormStream(l));
+  const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF};
+  f.StreamByNumber = [&](int32_t n) { return n == 3 ? &jpeg : nullptr; };
+  EXPECT_FALSE(f.SetObjectProperty("Pic", 20, std::string("4")));  // no such stream
+  EXPECT_TRUE(f.SetObjectProperty("Pic", 20, std::string("3")));
+  auto* pic = static_cast<TMyImage*>(f.FindObject("Pic"));
+  EXPECT_EQ(pic->Image.Kind, kPictureJpeg);
+  EXPECT_EQ(pic->Image.Data, jpeg);
+  // Showing the form through its visible property makes its controls.
+  EXPECT_TRUE(f.SetObjectProperty("P", 9, std::string("1")));
+  EXPECT_TRUE(f.IsVisible());
+  EXPECT_NE(f.Control(pic), nullptr);
+  EXPECT_TRUE(f.SetObjectProperty("P", 9, std::string("0")));
+  EXPECT_FALSE(f.IsVisible());
+}
+
 TEST(PictureButton, PicturesFollowTheMouseAndTheButton) {
   testing::App();
   TImgBtn b;
