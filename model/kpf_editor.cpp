@@ -40,13 +40,6 @@ void TKPFEditor::Notify(uint8_t Code, const CommandParam& Param1, const CommandP
   if (OnCommand) OnCommand(this, Code, Param1, Param2);
 }
 
-void TKPFEditor::BeginUpdate() { ++UpdateLock; }
-
-void TKPFEditor::EndUpdate() {
-  if (UpdateLock <= 0) return;
-  if (--UpdateLock == 0) Notify(ecEndUpdate);
-}
-
 TTuvoEvent* TKPFEditor::AnimationById(int32_t Id) const {
   for (auto it = Animations.rbegin(); it != Animations.rend(); ++it)
     if ((*it)->Id == Id) return it->get();
@@ -137,18 +130,6 @@ void TKPFEditor::LoadPluginSettings(const std::string& FileName) {
   Plugins = std::make_shared<TKPFPlugins>();
   Plugins->LoadFromFile(FileName);
   if (OnPluginsLoaded) OnPluginsLoaded(this);
-}
-
-int32_t TKPFEditor::AddAnimation(std::unique_ptr<TTuvoEvent> Animation) {
-  TTuvoEvent* record = Animation.get();
-  const int32_t before = TKPF::AddAnimation(std::move(Animation));
-  if (UpdateLock == 0) MarkModified();
-  SortAnimations();
-  int32_t index = before;
-  for (size_t i = 0; i < Animations.size(); ++i)
-    if (Animations[i].get() == record) index = static_cast<int32_t>(i);
-  if (UpdateLock == 0) Notify(ecAddAnimation, CommandParam(before), CommandParam(-1));
-  return index;
 }
 
 void TKPFEditor::RemoveUnusedImages() { tuvo::RemoveUnusedImages(*this); }

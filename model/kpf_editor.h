@@ -21,6 +21,7 @@
 namespace tuvo {
 
 class TKPFPlugins;
+struct TRVRect;
 
 // The editor windows the model uses besides the progress window (util/progress.h):
 // the numbered warning dialog. Unset members do nothing.
@@ -37,19 +38,21 @@ class TKPFEditor : public TKPF {
   void Clear() override;
   // The project file reader: the stream holds the compressed file.
   void LoadFromStream(TStream& Stream) override;
-  // Appends, re-sorts by name and notifies ecAddAnimation (silently inside a batch);
-  // returns the record's index after the sort.
+  // The command ecAddAnimation: appends, re-sorts by name and notifies (silently inside
+  // a batch); returns the record's index after the sort, -1 when it failed.
   int32_t AddAnimation(std::unique_ptr<TTuvoEvent> Animation) override;
   // Playback of the project window's preview (kpf_playback.cpp).
   void StartAnimation() override;
   void StopAnimation() override;
   void PlayFrameSounds(TTuvoFrame* Frame) override;
+  // Batches: while the lock is above 0 commands notify nothing. The outermost end
+  // (or an end without a begin) sends ecEndUpdate once and rebuilds an emptied
+  // variables cache.
   void BeginUpdate() override;
+  void EndUpdate() override;
   // The import inside a batch; the animation browser is refilled afterwards, also
   // when the import fails (the error then passes on).
   void ImportAnimationFile(int32_t Delay, const std::string& FileName) override;
-  // The outermost end of a batch notifies ecEndUpdate.
-  void EndUpdate() override;
 
   std::function<void(const std::string& FileName, int32_t Size)> OnSoundAdded;
   // While an old ("KPF1") file is read: once per dialog form whose background holds a
@@ -73,8 +76,76 @@ class TKPFEditor : public TKPF {
   // hold pool indexes, so once pictures leave the pool or move every cache is stale.
   std::vector<std::weak_ptr<TRVBitmap>> CachedPool;
 
+  // Calls OnCommand as it stands (no batch check); the dispatcher and the file code use it.
   void Notify(uint8_t Code, const CommandParam& Param1 = CommandParam(), const CommandParam& Param2 = CommandParam());
   void MarkModified() { SetModified(true); }
+
+  // ---- edit commands (model/edit/) ----
+  // The one entry through which the editor's windows change sounds, variables,
+  // scripts, frames and animations. It performs Code with Args (edit_commands.h
+  // says which members each command reads), keeps in a stream what the one-step
+  // undo needs, and then calls OnCommand once with the code and its two parameters,
+  // unless the command changed nothing (ecNothing) or a batch is open. A command that
+  // runs others (deleting a frame selects one, flipping an animation flips its
+  // frames) notifies after them. Streams in the parameters live only during the
+  // notification. Nothing is thrown: a refused or failing command changes nothing
+  // further, sends nothing and says why in the result (and in a log line of debug
+  // builds). Commands 0, 3, 11, 19, 20 and codes above 20 only notify.
+  TCommandResult ExecuteCommand(uint8_t Code, TEditArgs Args = {});
+  // The error of the last command that ended ("" when it succeeded).
+  const std::string& LastCommandError() const { return lastCommandError_; }
+
+  // Wrappers that build the arguments of one command each. An Animation argument
+  // names the record whose Id goes into Data (null: no such animation).
+  void Refresh();
+  void AddSound(const std::string& FileName);
+  void AddVariable(const std::string& Name, uint8_t ValueType, const std::string& Value);
+  void ModifyVariable(int32_t Id, const std::string& NewName, const std::string& Value, uint8_t ValueType);
+  void DeleteVariable(int32_t Id);
+  void SortVariables();
+  // Returns the new script's id, 0 when it failed. Lines may be null (no lines).
+  int32_t AddScript(const std::string& Name, const std::string& Description, const TKPFExeActionList* Lines,
+                    int32_t Trigger);
+  // Lines null keeps the script's lines.
+  void ModifyScript(int32_t Id, const std::string& Name, const TKPFExeActionList* Lines, int32_t Trigger,
+                    const std::string& Description);
+  // Puts back the script state an ecAddScript or ecModifyScript undo stream holds.
+  void RestoreScript(int32_t Id, TStream& Stream);
+  void DeleteScript(int32_t Id);
+  // Frame Index of the current animation.
+  void SelectFrame(int32_t Index);
+  void DeleteCurrentFrame();
+  void SetFramePicture(TTuvoEvent* Animation, int32_t FrameIndex, const TRVBitmap& Picture);
+  void SetFrameTransparency(TTuvoEvent* Animation, int32_t FrameIndex, int32_t OldColour, int32_t NewColour,
+                            bool Transparent, bool Similar);
+  void SetFrameDelay(TTuvoEvent* Animation, int32_t FrameIndex, int16_t Delay);
+  void ResizeFrame(TTuvoEvent* Animation, int32_t FrameIndex, int16_t Width, int16_t Height, int16_t Mode,
+                   int16_t Filter, const TRVRect& Rect);
+  void FlipFrameHorizontal(TTuvoEvent* Animation, int32_t FrameIndex);
+  void FlipFrameVertical(TTuvoEvent* Animation, int32_t FrameIndex);
+  void SetEventScript(TTuvoEvent* Animation, int32_t EventIndex, int32_t ScriptId);
+  void SetStartX(TTuvoEvent* Animation, const std::string& Expression);
+  void SetStartY(TTuvoEvent* Animation, const std::string& Expression);
+  void SetMovement(TTuvoEvent* Animation, uint8_t Type, const std::vector<uint8_t>& Parameters);
+  // The current frame of the current animation changes places with its neighbour and
+  // stays selected.
+  void MoveFrameLeft();
+  void MoveFrameRight();
+  // Into the current animation before Index; Index receives the index after the
+  // frames added.
+  void ImportFrames(const std::string& FileName, int32_t& Index, int32_t Delay, int32_t FitMode,
+                    int32_t BackgroundMode, int32_t Colour);
+  // Index negative appends.
+  void InsertFrame(TTuvoEvent* Animation, int32_t Index, std::unique_ptr<TTuvoFrame> Frame);
+  void FlipAnimationHorizontal(TTuvoEvent* Animation);
+  void FlipAnimationVertical(TTuvoEvent* Animation);
+  void TrimAnimation(TTuvoEvent* Animation);
+
+  // Empties the animation's cache, marks the project modified and refills the browser.
+  void AnimationChanged(TTuvoEvent* Animation);
+  // Refills the animation browser keeping its group filter.
+  void RefillAnimationBrowser();
+
   // Orders the animations by name (ordinal byte comparison); the current one stays current.
   void SortAnimations();
   TTuvoEvent* AnimationById(int32_t Id) const;  // last match
@@ -97,6 +168,10 @@ class TKPFEditor : public TKPF {
   // (modified flag cleared, ecSaved sent); on failure the message is shown, the target
   // keeps its old bytes and the modified flag stays.
   bool SaveToFile(const std::string& FileName);
+  // The file part of SaveToFile alone: the old file copied to BackupName (empty: the
+  // name with ".BAK"), the new content written beside it and renamed over it. Neither the modified flag nor a
+  // notification changes.
+  bool WriteProjectFile(const std::string& FileName, const std::string& BackupName);
 
   // ---- old project form (project_file_v1.cpp) ----
   // A "KPF1" file for older players; the options mean what they mean for WriteProject.
@@ -134,6 +209,9 @@ class TKPFEditor : public TKPF {
   // False, with "Error in saving file" shown for a failure, when nothing was written.
   bool WriteBuildPayload(const std::string& Description, const std::string& Title, TStream& Stream,
                          uint8_t ColourLimit, int32_t Flags);
+
+ private:
+  std::string lastCommandError_;
 };
 
 }  // namespace tuvo

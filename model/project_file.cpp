@@ -430,7 +430,8 @@ void ReplaceFile(const std::string& fileName, const void* data, int64_t size) {
 }  // namespace
 
 bool SaveProjectFile(const std::string& FileName,
-                     const std::function<bool(TMemoryStream& Content, bool Cached, bool Full)>& Write) {
+                     const std::function<bool(TMemoryStream& Content, bool Cached, bool Full)>& Write,
+                     const std::string& BackupName) {
   const std::string ext = UpperText(FileExt(FileName));
   TMemoryStream content;
   try {
@@ -438,7 +439,7 @@ bool SaveProjectFile(const std::string& FileName,
     if (::stat(FileName.c_str(), &st) == 0) {
       TMemoryStream old;
       old.LoadFromFile(FileName);
-      ReplaceFile(ChangeFileExt(FileName, ".BAK"), old.Memory(), old.Size());
+      ReplaceFile(BackupName.empty() ? ChangeFileExt(FileName, ".BAK") : BackupName, old.Memory(), old.Size());
     }
   } catch (const std::exception& e) {
     ReportError(std::string("Error in saving file : ") + e.what());
@@ -458,11 +459,17 @@ bool SaveProjectFile(const std::string& FileName,
   return true;
 }
 
+bool TKPFEditor::WriteProjectFile(const std::string& FileName, const std::string& BackupName) {
+  return SaveProjectFile(
+      FileName,
+      [this](TMemoryStream& content, bool cached, bool full) {
+        return WriteProject(content, cached, full, 255, true, true);
+      },
+      BackupName);
+}
+
 bool TKPFEditor::SaveToFile(const std::string& FileName) {
-  const bool saved = SaveProjectFile(FileName, [this](TMemoryStream& content, bool cached, bool full) {
-    return WriteProject(content, cached, full, 255, true, true);
-  });
-  if (!saved) return false;
+  if (!WriteProjectFile(FileName, {})) return false;
   SetModified(false);
   Notify(ecSaved, CommandParam(-1), CommandParam(-1));
   return true;

@@ -65,11 +65,13 @@ void WriteBuildAndInstallerSections(const TKPFEditor& p, TSectionWriter& section
 // The translated standard menu captions, only with a language file chosen.
 void WriteMenuCaptionsSection(TSectionWriter& section, TStream& content);
 
-// Saves a project file: an existing file is first copied to ".BAK"; Write fills the
-// content (Cached for ".TMP", Full for ".KPF"), which then replaces the file only when
-// complete. False, with the message shown, on any failure.
+// Saves a project file: an existing file is first copied to BackupName (empty: the
+// name with ".BAK"); Write fills the content (Cached for ".TMP", Full for ".KPF"),
+// which then replaces the file only when complete. False, with the message shown, on
+// any failure.
 bool SaveProjectFile(const std::string& FileName,
-                     const std::function<bool(TMemoryStream& Content, bool Cached, bool Full)>& Write);
+                     const std::function<bool(TMemoryStream& Content, bool Cached, bool Full)>& Write,
+                     const std::string& BackupName = {});
 
 // The pictures an old-layout file carries inside its frames, in the order read: a
 // frame may name an earlier one by its number instead of repeating it.
