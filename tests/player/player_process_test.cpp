@@ -126,6 +126,20 @@ TEST_F(PlayerProcessTest, OrdinaryStartRunsAnEmptyCharacterAndEndsOnClose) {
   EXPECT_EQ(Finish(p), 0) << Stderr(p);
 }
 
+TEST_F(PlayerProcessTest, WithoutASoundDeviceTheCharacterRunsMutedAndSaysSoOnce) {
+  Save("SDL_AUDIODRIVER", "no-such-driver");
+  QProcess& p = Start(TUVO_PLAYER_BIN, {TUVO_BINARY_DIR "/bin/demo.kpf"});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
+  p.waitForFinished(1500);
+  ASSERT_EQ(p.state(), QProcess::Running);
+  ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 131, 131));
+  EXPECT_EQ(Finish(p), 0);
+  const std::string err = Stderr(p);
+  const size_t first = err.find("No sound device");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find("No sound device", first + 1), std::string::npos) << err;
+}
+
 TEST_F(PlayerProcessTest, QuitMessageAndTerminationSignalEndCleanly) {
   QProcess& a = Start(TUVO_PLAYER_BIN, {});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", a));
