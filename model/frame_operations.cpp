@@ -63,17 +63,23 @@ QImage FitPicture(const TImportFrame& rec, int w, int h, int32_t fit, int32_t ba
   return out;
 }
 
+// Four independent lanes keep the multiplier busy: the merge's one pass over the
+// pixels runs at memory speed rather than at the latency of one multiply chain.
 uint64_t HashPixels(const uint32_t* px, size_t n, uint64_t seed) {
-  uint64_t h = seed ^ 0x9E3779B97F4A7C15ull;
+  uint64_t h[4] = {seed ^ 0x9E3779B97F4A7C15ull, seed ^ 0xC2B2AE3D27D4EB4Full, seed ^ 0x165667B19E3779F9ull,
+                   seed ^ 0x27D4EB2F165667C5ull};
   size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    uint64_t v;
-    std::memcpy(&v, px + i, 8);
-    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-  }
-  if (i < n) h = (h ^ px[i]) * 0x94D049BB133111EBull;
-  return h ^ (h >> 31);
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t v;
+      std::memcpy(&v, px + i + 2 * k, 8);
+      h[k] = (h[k] ^ v) * 0xBF58476D1CE4E5B9ull;
+      h[k] ^= h[k] >> 29;
+    }
+  uint64_t r = h[0] ^ (h[1] * 3) ^ (h[2] * 5) ^ (h[3] * 7) ^ n;
+  for (; i < n; ++i) r = (r ^ px[i]) * 0x94D049BB133111EBull;
+  r = (r ^ (r >> 31)) * 0xBF58476D1CE4E5B9ull;
+  return r ^ (r >> 32);
 }
 
 // A picture's pixel values, however it is stored: unpacked pixels in place, packed

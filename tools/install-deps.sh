@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   libxcb1-dev libxcb-shape0-dev libx11-dev libx11-xcb-dev
   libxcb-xtest0-dev  # tests click on characters on a virtual screen
+  libxfixes-dev  # and read back the cursor shown there
   xvfb xauth xcompmgr x11-utils
   xdg-utils  # xdg-open: opening documents and web addresses for scripts and forms
 )
