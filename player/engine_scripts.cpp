@@ -36,7 +36,11 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
       // The mark shows what the system now holds, not what was asked for.
       if (RunOnStartupItem) RunOnStartupItem->Checked = tuvo::IsRunOnStartup(player::ProgramPath(), Title);
     };
-    variables.ExtractedFiles = [this] { return ExtractedFiles; };
+    variables.ExtractedFiles = [this] {
+      TStrings own = ExtractedFiles;
+      own.insert(own.end(), EmbeddedFiles.begin(), EmbeddedFiles.end());
+      return own;
+    };
     variables.Arrays = &Arrays;
     InstallVariableActions(r, std::move(variables));
     InstallCharacterActions(r, *this, DefaultCharacterActionHost(*this));

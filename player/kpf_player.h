@@ -251,6 +251,8 @@ class TCustomKPFPlayer : public TKPF {
   std::unique_ptr<player::TRVHint> Balloon;  // the speech balloon, with the run-time objects
   int32_t UpdateDepth = 0;
   std::string ProjectFolder;
+  // The built program's embedded files in the temporary folder: scripts may run these.
+  TStrings EmbeddedFiles;
   std::unique_ptr<TPlayerPopupMenu> Popup;  // the character's pop-up menu
   TPlayerMenuItem* HideItem = nullptr;
   TPlayerMenuItem* MuteItem = nullptr;

@@ -109,7 +109,7 @@ void ApplyVariableValue(TKPF& project, const TPayloadRecord& record) {
 }  // namespace
 
 bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::string& folder,
-                       const std::function<void(TStream&)>& loadProject) {
+                       const std::function<void(TStream&)>& loadProject, TStrings* ownFiles) {
   try {
     TFileView file(fileName);
     TPackedPayload payload;
@@ -140,8 +140,14 @@ bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::st
       written.insert(name);
       const std::string target = folder + name;
       // Left to the run that made it, which deletes it when it ends.
-      if (HoldsSameBytes(target, r.Data, r.Size)) continue;
-      if (ReplaceWith(target, r.Data, r.Size)) project.ExtractedFiles.push_back(target);
+      if (HoldsSameBytes(target, r.Data, r.Size)) {
+        if (ownFiles) ownFiles->push_back(target);
+        continue;
+      }
+      if (ReplaceWith(target, r.Data, r.Size)) {
+        project.ExtractedFiles.push_back(target);
+        if (ownFiles) ownFiles->push_back(target);
+      }
     }
   } catch (...) {
     // A damaged payload ends the reading; whatever was loaded stays.
@@ -157,7 +163,7 @@ void TCustomKPFPlayer::LoadFromExecutable(const std::string& FileName) {
     // Without a folder of our own nothing is extracted.
   }
   LoadPackedProgram(*this, FileName.empty() ? std::string(kOwnProgramFile) : FileName, folder,
-                    [this](TStream& project) { LoadFromStream(project); });
+                    [this](TStream& project) { LoadFromStream(project); }, &EmbeddedFiles);
 }
 
 }  // namespace tuvo

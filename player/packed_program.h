@@ -18,8 +18,10 @@ inline constexpr const char* kOwnProgramFile = "/proc/self/exe";
 // project. Embedded files go into folder (ending in '/') under plain names, replacing
 // files that were there before; the names are added to ExtractedFiles. Ends silently,
 // keeping what was loaded, when the mark is missing or anything is damaged. False when
-// the file holds no payload.
+// the file holds no payload. ownFiles, when given, receives every file of the payload
+// that now stands in folder: extracted now, or found there holding the same bytes.
 bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::string& folder,
-                       const std::function<void(TStream& compressedProject)>& loadProject);
+                       const std::function<void(TStream& compressedProject)>& loadProject,
+                       TStrings* ownFiles = nullptr);
 
 }  // namespace tuvo

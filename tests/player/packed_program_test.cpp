@@ -181,8 +181,11 @@ TEST_F(PackedProgramTest, ASecondRunOfTheSameProgramLeavesTheFirstRunsFiles) {
   ASSERT_EQ(first.ExtractedFiles.size(), 2u);
   {
     TKPF second;
-    ASSERT_TRUE(LoadPackedProgram(second, program, folder, [](TStream&) {}));
+    TStrings own;
+    ASSERT_TRUE(LoadPackedProgram(second, program, folder, [](TStream&) {}, &own));
     EXPECT_TRUE(second.ExtractedFiles.empty());
+    // Still its own files: scripts of this run may start them.
+    EXPECT_EQ(own, (TStrings{folder + "shared.txt", folder + "npmod32.dll"}));
   }
   EXPECT_EQ(ReadAll(folder + "shared.txt"), (std::vector<uint8_t>{'x'}));
   EXPECT_EQ(ReadAll(folder + "npmod32.dll"), (std::vector<uint8_t>{'m'}));
