@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,10 +21,13 @@
 
 #include "editor/action_pictures.h"
 #include "editor/data_module.h"
+#include "editor/dialogs/wizard.h"
 #include "editor/screen_cursors.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "model/target_settings.h"
 #include "platform/desktop.h"
+#include "platform/shell.h"
 #include "platform/window_messages.h"
 #include "util/settings.h"
 #include "util/stream.h"
@@ -297,6 +302,7 @@ void TfmTuvo::ConnectCommands() {
   connect(actNew, &QAction::triggered, this, [this] {
     if (CloseProjectWindows()) NewProjectWindow(QString());
   });
+  connect(actNewWizard, &QAction::triggered, this, &TfmTuvo::NewProjectWithWizard);
   connect(actLoad, &QAction::triggered, this, [this] {
     const QString name = Dialogs().OpenProjectFileName(this, FromAnsi(ReadRegString("KPFDir", "")));
     if (name.isEmpty()) return;
@@ -309,6 +315,24 @@ void TfmTuvo::ConnectCommands() {
   connect(actExit, &QAction::triggered, this, &QWidget::close);
   connect(actWelcomeScreen, &QAction::triggered, this, [this] { Dialogs().ShowWelcome(this); });
   connect(actAbout, &QAction::triggered, this, [this] { Dialogs().ShowAbout(this); });
+}
+
+void TfmTuvo::NewProjectWithWizard() {
+  if (!CloseProjectWindows()) return;
+  // The wizard's files lie with the other data files beside the editor.
+  const std::string catalogue = FindBesideEditor(GetProgramFolder(), "lib/template.xml");
+  const std::string folder = catalogue.substr(0, catalogue.size() - std::string("lib/template.xml").size());
+  std::unique_ptr<TfmWizard> wizard;
+  try {
+    wizard = std::make_unique<TfmWizard>(folder, this);
+  } catch (const std::exception& e) {
+    AskUser().Message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    return;
+  }
+  wizard->OpenAddress = [](const std::string& address) { platform::ShellOpen(address); };
+  if (Dialogs().RunModal(*wizard) != QDialog::Accepted) return;
+  const QString file = wizard->edLocation->text() + QLatin1Char('/') + wizard->edProjectName->text();
+  if (OpenProject(file) && wizard->rbPreview->isChecked() && actPreview->isEnabled()) actPreview->trigger();
 }
 
 QAction* TfmTuvo::Action(const QString& name) const {

@@ -54,6 +54,9 @@ class TfmTuvo : public QMainWindow {
   // Opens a project file in a new project window (the other windows are asked to
   // close first); a file that is already open comes to the front.
   bool OpenProject(const QString& fileName);
+  // New Deskling using Wizard: the wizard makes and saves a project, which is opened
+  // (and previewed when the user asked for it).
+  void NewProjectWithWizard();
   // Adds a project window as an MDI child and wires its activation and closing.
   QMdiSubWindow* AddProjectWindow(QWidget* window);
   std::vector<IProjectWindow*> ProjectWindows() const;

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include "model/xml_properties.h"
+
 namespace tuvo {
 
 EListError::EListError(int index)
@@ -157,136 +159,6 @@ void SetBuiltInDefaults(TKPFPlugins& s) {
                            "<%CURRENT_TOP%>"};
 }
 
-bool SameText(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
-bool ParseInt32(std::string text, int32_t& out) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  if (b < e && text[b] == '+') ++b;
-  if (b == e) return false;
-  int32_t v = 0;
-  auto [ptr, ec] = std::from_chars(text.data() + b, text.data() + e, v);
-  if (ec != std::errc() || ptr != text.data() + e) return false;
-  out = v;
-  return true;
-}
-
-// XML text is UTF-8; the settings hold 8-bit (Windows-1252 / Latin-1) text.
-std::string FromUtf8(const char* s) {
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++p;
-    } else if ((c & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
-      unsigned cp = ((c & 0x1F) << 6) | (p[1] & 0x3F);
-      out += cp < 0x100 ? static_cast<char>(cp) : '?';
-      p += 2;
-    } else {
-      out += '?';
-      ++p;
-      while ((*p & 0xC0) == 0x80) ++p;
-    }
-  }
-  return out;
-}
-
-// The published-property reading: properties are child elements named after the
-// property ("node" form) or attributes of the object's element ("attr" form).
-class PropertyReader {
- public:
-  enum class Form { Auto, Attributes, Nodes };
-  explicit PropertyReader(Form form) : form_(form) {}
-
-  bool Text(pugi::xml_node owner, const char* name, std::string& value) const {
-    if (form_ != Form::Attributes) {
-      if (pugi::xml_node n = Find(owner, name)) {
-        value = FromUtf8(n.text().get());
-        return true;
-      }
-    }
-    if (form_ != Form::Nodes) {
-      for (pugi::xml_attribute a : owner.attributes())
-        if (SameText(a.name(), name)) {
-          value = FromUtf8(a.value());
-          return true;
-        }
-    }
-    return false;
-  }
-
-  void String(pugi::xml_node owner, const char* name, std::string& value) const {
-    std::string v;
-    if (Text(owner, name, v)) value = v;
-  }
-  void Integer(pugi::xml_node owner, const char* name, int32_t& value) const {
-    std::string v;
-    int32_t parsed = 0;
-    if (Text(owner, name, v) && ParseInt32(v, parsed)) value = parsed;
-  }
-  void Comma(pugi::xml_node owner, const char* name, TStrings& value) const {
-    std::string v;
-    if (Text(owner, name, v)) value = ParseCommaText(v);
-  }
-  // A string list: Count attribute, then elements l0, l1, ... (missing lines empty).
-  void Lines(pugi::xml_node owner, const char* name, TStrings& value) const {
-    pugi::xml_node n = Find(owner, name);
-    if (!n) return;
-    int32_t count = 0;
-    pugi::xml_attribute c = n.attribute("Count");
-    if (!c || !ParseInt32(c.value(), count) || count < 0 || count > 100000) return;
-    TStrings lines(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) Text(n, ("l" + std::to_string(i)).c_str(), lines[static_cast<size_t>(i)]);
-    value = std::move(lines);
-  }
-  // A collection: one "o" element per item.
-  template <typename Item, typename ReadItem>
-  void Collection(pugi::xml_node owner, const char* name, std::vector<Item>& items, ReadItem read) const {
-    pugi::xml_node n = Find(owner, name);
-    if (!n) return;
-    std::vector<Item> out;
-    for (pugi::xml_node o : n.children())
-      if (o.type() == pugi::node_element && std::string(o.name()) == "o") {
-        Item item;
-        read(o, item);
-        out.push_back(std::move(item));
-      }
-    items = std::move(out);
-  }
-
-  static pugi::xml_node Find(pugi::xml_node owner, const char* name) {
-    for (pugi::xml_node n : owner.children())
-      if (n.type() == pugi::node_element && SameText(n.name(), name)) return n;
-    return {};
-  }
-
- private:
-  Form form_;
-};
-
-std::string ReplaceCurrDir(const std::string& value, const std::string& folder) {
-  static const std::string kToken = "{currdir}";
-  std::string out;
-  size_t i = 0;
-  while (i < value.size()) {
-    if (value.size() - i >= kToken.size() && SameText(value.substr(i, kToken.size()).c_str(), kToken.c_str())) {
-      out += folder;
-      i += kToken.size();
-    } else {
-      out += value[i++];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string RunningProgramFolder() {
@@ -328,13 +200,13 @@ bool TKPFPlugins::LoadFromXml(const std::string& xmlText) {
   pugi::xml_node root = doc.document_element();
   if (!root) return false;
 
-  PropertyReader::Form form = PropertyReader::Form::Nodes;
+  TXmlPropertyReader::Form form = TXmlPropertyReader::Form::Nodes;
   std::string f = root.attribute("PropFormat").value();
-  if (SameText(f.c_str(), "attr")) form = PropertyReader::Form::Attributes;
-  if (SameText(f.c_str(), "auto")) form = PropertyReader::Form::Auto;
-  const PropertyReader r(form);
+  if (SameText(f.c_str(), "attr")) form = TXmlPropertyReader::Form::Attributes;
+  if (SameText(f.c_str(), "auto")) form = TXmlPropertyReader::Form::Auto;
+  const TXmlPropertyReader r(form);
 
-  pugi::xml_node obj = SameText(root.name(), "TKPFPlugins") ? root : PropertyReader::Find(root, "TKPFPlugins");
+  pugi::xml_node obj = SameText(root.name(), "TKPFPlugins") ? root : TXmlPropertyReader::Find(root, "TKPFPlugins");
   if (!obj) return true;  // a document for someone else: every value stays
 
   r.String(obj, "PreviewFilename", PreviewFilename);

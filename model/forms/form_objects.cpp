@@ -717,7 +717,13 @@ std::unique_ptr<TMyObject> NewMyObject(int16_t kind) {
 // ---- the record stream ----
 
 void WriteFormStream(const TMyObjectList& objects, TStream& s) {
-  for (const auto& o : objects) {
+  std::vector<const TMyObject*> list;
+  for (const auto& o : objects) list.push_back(o.get());
+  WriteFormStream(list, s);
+}
+
+void WriteFormStream(const std::vector<const TMyObject*>& objects, TStream& s) {
+  for (const TMyObject* o : objects) {
     WriteInteger(0, s);
     const int64_t p = s.Position();
     o->SaveToStream(s);

@@ -416,6 +416,7 @@ using TMyObjectList = std::vector<std::unique_ptr<TMyObject>>;
 // More objects than this on one form is a forged stream.
 constexpr size_t kMaxFormObjects = 16384;
 void WriteFormStream(const TMyObjectList& Objects, TStream& Stream);
+void WriteFormStream(const std::vector<const TMyObject*>& Objects, TStream& Stream);
 std::vector<uint8_t> WriteFormStream(const TMyObjectList& Objects);
 // Reads every record from the start of Records. Kinds outside 1..14 are skipped; a
 // later form record replaces the form object read before it. Raises EReadError on a
