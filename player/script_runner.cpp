@@ -15,6 +15,7 @@
 
 #include "model/script_tokens.h"
 #include "platform/desktop.h"
+#include "player/application.h"
 #include "player/temp_folder.h"
 #include "model/variables.h"
 #include "util/file_helpers.h"
@@ -357,7 +358,8 @@ void TScriptRunner::RunScript(TTuvoScript* script) {
   int32_t trueIfs = 0;
   std::vector<int32_t> loopStack;
   std::vector<TKPFExeAction*> startedFors;  // FOR headers this run started
-  auto closing = [this] { return Closing && *Closing; };
+  // An ended program has no event loop left for a waiting or looping script.
+  auto closing = [this] { return (Closing && *Closing) || player::ApplicationTerminated(); };
 
   while (line < script->Count() && !closing()) {
     if (++linesSinceCheck_ >= kLinesPerCheck) {

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "model/script_tokens.h"
+#include "player/application.h"
 #include "player/kpf_player.h"
 #include "player/project_loader.h"
 #include "player/temp_folder.h"
@@ -355,6 +356,25 @@ TEST_F(Flow, EmptyAndMissingScripts) {
   EXPECT_EQ(runner.ScriptObjectName, "BUTTON");
   EXPECT_EQ(runner.Depth(), 0);
   EXPECT_EQ(SystemValues().LastError, 0);
+}
+
+// A loop without a wait lets events in now and then; once one of them ends the
+// program, the run stops there instead of looping on with no event loop left.
+TEST_F(Flow, AnEndlessLoopStopsWhenTheProgramEnds) {
+  player::ResetApplicationTerminated();
+  player::Hooks().QuitEventLoops = [] {};
+  Script(1).While("1 = 1").Inc("n").EndWhile();
+  runner.SliceMilliseconds = 0;
+  int calls = 0;
+  runner.ProcessEvents = [&] {
+    if (++calls == 2) player::TerminateApplication();
+    if (calls >= 50) closing = true;  // the test's own way out
+  };
+  Run(1);
+  EXPECT_LT(calls, 50);
+  EXPECT_GT(Value("n"), 0);
+  player::ResetApplicationTerminated();
+  player::Hooks() = player::ApplicationHooks{};
 }
 
 TEST_F(Flow, CallsNestAndSelfCallsAreBounded) {
