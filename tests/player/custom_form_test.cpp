@@ -360,6 +360,23 @@ TEST_F(CustomFormTest, PicturesComeFromTheScriptsMemoryStreams) {
   EXPECT_FALSE(f.IsVisible());
 }
 
+TEST_F(CustomFormTest, ABalloonFormIsCutToItsBodyAndTail) {
+  TMyObjectList l;
+  auto* f = Add<TMyForm>(l, "Hint");
+  f->BorderStyle = fbsHint;
+  f->Width = 160;
+  f->Height = 60;
+  TfmCustomForm balloon;
+  balloon.LoadFromStream(WriteFormStream(l));
+  EXPECT_EQ(balloon.Widget()->size(), QSize(160, 68));  // room for the tail below
+  const QRegion shape = balloon.Widget()->mask();
+  ASSERT_FALSE(shape.isEmpty());
+  EXPECT_FALSE(shape.contains(QPoint(0, 0)));      // a rounded corner
+  EXPECT_TRUE(shape.contains(QPoint(80, 30)));     // the body
+  EXPECT_TRUE(shape.contains(QPoint(10 + 2, 63)));  // the tail at a sixteenth of the width
+  EXPECT_FALSE(shape.contains(QPoint(100, 64)));   // beside the tail
+}
+
 TEST(PictureButton, PicturesFollowTheMouseAndTheButton) {
   testing::App();
   TImgBtn b;
@@ -425,6 +442,17 @@ TEST_F(EngineFormsTest, VisibleFormsAreCountedClosedAndOwnTheirKeys) {
   engine->CloseFormWindows();
   EXPECT_EQ(engine->VisibleFormCount(), 0);
   EXPECT_FALSE(engine->Forms[0]->Shown);  // the close callback clears it
+}
+
+TEST_F(EngineFormsTest, StayOnTopOfTheCharacterCoversItsForms) {
+  TfmCustomForm* w = engine->FormWindow(engine->Forms[0].get());
+  engine->SetFormsStayOnTop(true);
+  EXPECT_TRUE(w->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+  engine->SetFormsStayOnTop(false);
+  EXPECT_FALSE(w->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+  w->FormObject->AlwaysOnTop = true;  // a form that asks for it stays on top anyway
+  engine->SetFormsStayOnTop(false);
+  EXPECT_TRUE(w->Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(EngineFormsTest, TheConfigurationFormIsShownModallyUntilItCloses) {
