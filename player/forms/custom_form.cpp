@@ -27,10 +27,6 @@
 
 #include "platform/shell.h"
 #include "player/forms/img_btn.h"
-#include "player/application.h"
-#include "player/menu_view.h"
-#include "player/popup_menu.h"
-#include "player/temp_folder.h"
 #include "util/file_helpers.h"
 #include "util/temporary_file.h"
 
@@ -313,8 +309,10 @@ class FormWidget : public QWidget {
     if (form_) form_->FormClose();
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
-    if (form_ && form_->PopupMenu && form_->FormObject && form_->FormObject->Showpopup) {
-      PopupAtCursor(*form_->PopupMenu);
+    if (form_ && form_->OnPopupMenu && form_->FormObject && form_->FormObject->Showpopup) {
+      // A copy: the menu's item may free the form.
+      auto popup = form_->OnPopupMenu;
+      popup();
       e->accept();
       return;
     }
@@ -562,7 +560,7 @@ void TfmCustomForm::ShowForm(uint8_t mode) {
     w->show();
     std::weak_ptr<int> alive = alive_;
     // A nested loop until the window closes; scripts, timers and other forms go on.
-    while (!alive.expired() && window_->isVisible() && !player::ApplicationTerminated()) {
+    while (!alive.expired() && window_->isVisible() && !(EndModal && EndModal())) {
       QEventLoop loop;
       QTimer::singleShot(50, &loop, &QEventLoop::quit);
       loop.exec();
@@ -586,7 +584,6 @@ void TfmCustomForm::BringToFront() {
   window_->raise();
   window_->activateWindow();
 }
-void TfmCustomForm::SetPopupMenu(TPlayerPopupMenu* menu) { PopupMenu = menu; }
 
 void TfmCustomForm::SetStayOnTop(bool onTop) {
   const bool visible = window_->isVisible();
@@ -836,8 +833,13 @@ void TfmCustomForm::CreateControl(size_t i) {
       if (!page.HTML.URL.empty()) NavigateWeb(page, page.HTML.URL);
     } else if (!page.HTML.Lines.empty()) {
       // Each page in a folder of its own: two pages of one name never meet.
-      std::string pattern = player::GetTempFolder() + "page-XXXXXX";
-      if (::mkdtemp(pattern.data())) {
+      std::string pattern;
+      try {
+        pattern = TTemporaryFile::PrivateFolder() + "page-XXXXXX";
+      } catch (const std::exception&) {
+        pattern.clear();  // no folder of our own: the page stays blank
+      }
+      if (!pattern.empty() && ::mkdtemp(pattern.data())) {
         auto& folders = TemporaryFiles().Folders;
         folders.push_back(pattern);
         const std::string path = page.HTML.Extract(pattern + "/");
@@ -1208,22 +1210,6 @@ void TfmCustomForm::GetObjectProperty(const std::string& objectName, uint8_t cod
     case 19: value = std::string("0"); break;  // the browser loads local pages at once
     default: break;
   }
-}
-
-TfmCustomForm* FormWindowOf(TTuvoForm& form, TPlayerPopupMenu* popup) {
-  if (!form.Window) {
-    auto window = std::make_unique<TfmCustomForm>();
-    window->SetPopupMenu(popup);
-    TTuvoForm* owner = &form;
-    window->OnClosed = [owner](TfmCustomForm*) { owner->Shown = false; };
-    try {
-      window->LoadFromStream(form.Records());
-    } catch (const EReadError&) {
-      // What came before the damage is shown.
-    }
-    form.Window = std::move(window);
-  }
-  return dynamic_cast<TfmCustomForm*>(form.Window.get());
 }
 
 }  // namespace tuvo

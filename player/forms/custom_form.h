@@ -1,4 +1,5 @@
-// The window of one dialog form at run time: built from the form's records, it makes
+// The window of one dialog form at run time (and the editor's preview of it, which
+// sets no script handler): built from the form's records, it makes
 // the objects' controls when first shown, keeps records and controls in step, runs
 // the form's and the objects' scripts through one handler, lets scripts read and set
 // object properties by number, and submits and resets the form.
@@ -16,8 +17,6 @@
 #include "platform/desktop.h"
 
 namespace tuvo {
-
-struct TPlayerPopupMenu;
 
 // A Boolean as the scripts receive it.
 TVariant BooleanValue(bool b);
@@ -65,7 +64,6 @@ class TfmCustomForm : public TFormWindow {
   // Asks the window to close once the current event is done.
   void PostClose();
   void BringToFront();
-  void SetPopupMenu(TPlayerPopupMenu* Menu);
   void SetStayOnTop(bool OnTop);
   // The shape of a borderless or balloon form again, keyed by its picture's
   // top-left pixel.
@@ -84,12 +82,15 @@ class TfmCustomForm : public TFormWindow {
   int32_t BackgroundClickScript = 0;
   bool Dragable = false;
   bool ControlsCreated = false;
-  TPlayerPopupMenu* PopupMenu = nullptr;
 
   std::function<void(int32_t ScriptId, void* Sender, const std::string& FormName, const std::string& ObjectName)>
       OnScript;
   TMyFlashFile::TDownload OnFlashDownload;
   std::function<void(TfmCustomForm* Sender)> OnClosed;
+  // Pops the character's menu up (a right click on a form that asks for it).
+  std::function<void()> OnPopupMenu;
+  // True when a modal show should give up waiting (the program is ending).
+  std::function<bool()> EndModal;
   // The script engine's memory stream of a reference number (picture codes 20, 21).
   std::function<const std::vector<uint8_t>*(int32_t Number)> StreamByNumber;
   // Opens a submitted address (the shell by default).
@@ -126,8 +127,5 @@ class TfmCustomForm : public TFormWindow {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// The window of a project's form, built from its records on first use and given the
-// character's menu; a damaged stream builds what came before the damage.
-TfmCustomForm* FormWindowOf(TTuvoForm& Form, TPlayerPopupMenu* Popup);
 
 }  // namespace tuvo

@@ -5,9 +5,45 @@
 #include "player/forms/custom_form.h"
 #include "player/kpf_player.h"
 #include "player/actions/stream_actions.h"
+#include "player/application.h"
+#include "player/menu_view.h"
 #include "player/script_runner.h"
 
 namespace tuvo {
+
+namespace {
+
+void SetFormPopupMenu(TfmCustomForm& window, TPlayerPopupMenu* menu) {
+  if (!menu) {
+    window.OnPopupMenu = nullptr;
+    return;
+  }
+  // The menu may go before the form: its liveness token says whether it is still there.
+  std::weak_ptr<int> alive = menu->Alive;
+  window.OnPopupMenu = [menu, alive] {
+    if (!alive.expired()) PopupAtCursor(*menu);
+  };
+}
+
+// The window of a project's form, built from its records on first use; a damaged
+// stream builds what came before the damage.
+TfmCustomForm* FormWindowOf(TTuvoForm& form, TPlayerPopupMenu* popup) {
+  if (!form.Window) {
+    auto window = std::make_unique<TfmCustomForm>();
+    SetFormPopupMenu(*window, popup);
+    TTuvoForm* owner = &form;
+    window->OnClosed = [owner](TfmCustomForm*) { owner->Shown = false; };
+    try {
+      window->LoadFromStream(form.Records());
+    } catch (const EReadError&) {
+      // What came before the damage is shown.
+    }
+    form.Window = std::move(window);
+  }
+  return dynamic_cast<TfmCustomForm*>(form.Window.get());
+}
+
+}  // namespace
 
 TfmCustomForm* TCustomKPFPlayer::FormWindow(TTuvoForm* Form) {
   if (!Form) return nullptr;
@@ -21,6 +57,7 @@ TfmCustomForm* TCustomKPFPlayer::FormWindow(TTuvoForm* Form) {
       r.ProjectFolder = ProjectFolder;
       r.RunScriptById(id, sender, form, object);
     };
+    window->EndModal = [] { return player::ApplicationTerminated(); };
     window->StreamByNumber = [this](int32_t number) -> const std::vector<uint8_t>* {
       const TMemoryStream* s = Runner().Streams().Find(number);
       return s ? &s->Bytes() : nullptr;
@@ -76,7 +113,7 @@ void TCustomKPFPlayer::ShowFormModal(TTuvoForm* Form) {
 
 void TCustomKPFPlayer::GiveFormsPopupMenu(TPlayerPopupMenu* Menu) {
   for (const auto& f : Forms)
-    if (TfmCustomForm* w = BuiltWindow(*f)) w->SetPopupMenu(Menu);
+    if (TfmCustomForm* w = BuiltWindow(*f)) SetFormPopupMenu(*w, Menu);
 }
 
 void TCustomKPFPlayer::SetFormsStayOnTop(bool OnTop) {
