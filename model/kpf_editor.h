@@ -21,6 +21,7 @@
 namespace tuvo {
 
 class TKPFPlugins;
+class TTemporaryFile;
 struct TRVRect;
 
 // The editor windows the model uses besides the progress window (util/progress.h):
@@ -155,6 +156,22 @@ class TKPFEditor : public TKPF {
   // Frees every pool picture that no frame refers to.
   void RemoveUnusedImages();
 
+  // ---- preview (model/edit/preview.cpp) ----
+  // Writes the project to "preview.tmp" in the editor's temporary folder (the older
+  // one kept as "preview.bak", which is listed for deletion), the breakpoints to
+  // "preview.bp" when there are any, and starts the preview player (the target
+  // settings' program) as its own process with PreviewArguments, in the temporary
+  // folder. The user's project keeps its modified flag and is not reported saved, and
+  // the editor's current folder stays. False when the player could not be started;
+  // Pid receives the player's process id.
+  bool Preview(const std::vector<std::string>& ExtraArguments, int64_t* Pid = nullptr);
+  // The script breakpoints; the project has none until their list exists.
+  virtual bool HasBreakpoints() const { return false; }
+  // Int32 count, then per breakpoint its message id and two parameters.
+  virtual void WriteBreakpoints(TStream& Stream) const;
+  // Where "preview.bak" is listed for deletion; null = the program-wide list.
+  TTemporaryFile* PreviewTemporaryFiles = nullptr;
+
   // ---- project file (project_file.cpp) ----
   // Writes the whole file into Stream (emptied first). False, with an empty Stream and
   // "Unknown image format" shown, when a frame has a kind the format cannot hold. Any
@@ -213,6 +230,15 @@ class TKPFEditor : public TKPF {
  private:
   std::string lastCommandError_;
 };
+
+// The player's arguments for a preview of the file TempFolder + "preview.tmp":
+// "-debug", that file, "-dll" + EditorFolder (every blank as "_$_", ending in '/'),
+// then ExtraArguments as they are.
+std::vector<std::string> PreviewArguments(const std::string& TempFolder, const std::string& EditorFolder,
+                                          const std::vector<std::string>& ExtraArguments);
+// Asks a running preview player (the application titled "Screen Tuvo Viewer") to
+// close; false when none runs.
+bool ClosePreviewPlayer();
 
 }  // namespace tuvo
 
