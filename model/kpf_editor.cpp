@@ -21,7 +21,7 @@ TEditorServices& EditorServices() {
   return services;
 }
 
-TKPFEditor::TKPFEditor() { NextAnimationId = 1; }
+TKPFEditor::TKPFEditor() : Plugins(std::make_shared<TKPFPlugins>()) { NextAnimationId = 1; }
 
 TKPFEditor::~TKPFEditor() = default;
 

@@ -60,7 +60,8 @@ class TKPFEditor : public TKPF {
   // picture, with the colour (0x00BBGGRR) of that picture's top-left pixel.
   std::function<void(TKPFEditor* Sender, TTuvoForm& Form, int32_t Colour)> OnConvertForm;
   CommandNotify OnCommand;
-  // The target settings; their option captions give the number of option bytes written.
+  // The target settings (built-in defaults until LoadPluginSettings); their option
+  // captions give the number of option bytes written.
   std::shared_ptr<TKPFPlugins> Plugins;
   int32_t UpdateLock = 0;
   TMemoryStream ScratchStream;

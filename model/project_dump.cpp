@@ -17,47 +17,51 @@ namespace {
 
 std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " " + what; }
 
+// Counts are checked as the readers check them: a negative count, or more records
+// than the bytes left can hold, is damage and not a number to print.
+constexpr int32_t kMinScriptRecord = 4 + 1 + 1 + 4 + 4 + 4 + 4;
+
 std::string DescribeBody(int16_t tag, TStream& s) {
   switch (tag) {
     case psScripts: {
       const int32_t next = ReadInteger(s);
-      return "next id " + std::to_string(next) + ", " + Counted(ReadInteger(s), "scripts");
+      return "next id " + std::to_string(next) + ", " + Counted(ReadCheckedCount(s, kMinScriptRecord), "scripts");
     }
-    case psImagePool: return Counted(ReadCompactInt(s), "pictures");
-    case psAnimations: return Counted(ReadCompactInt(s), "animations");
-    case psSounds: return Counted(ReadInteger(s), "sounds");
-    case psPlaylists: return Counted(ReadInteger(s), "playlists");
+    case psImagePool: return Counted(ReadCompactCount(s, 4 + 4 + 1), "pictures");
+    case psAnimations: return Counted(ReadCompactCount(s, 4 + 1), "animations");
+    case psSounds: return Counted(ReadCheckedCount(s, 2 + 1 + 4), "sounds");
+    case psPlaylists: return Counted(ReadCheckedCount(s, kMinPlayListRecord), "playlists");
     case psOptions: {
-      const int32_t n = ReadInteger(s);
+      const int32_t n = ReadCheckedCount(s, 1);
       std::string bytes;
       for (int32_t i = 0; i < n && s.Remaining() > 0; ++i) bytes += (i ? " " : "") + std::to_string(ReadByte(s));
       return Counted(n, "option bytes") + (n > 0 ? ": " + bytes : "");
     }
     case psMenus:
     case psMenuImages:
-    case psMenuExtras: return Counted(ReadInteger(s), "menu items");
+    case psMenuExtras: return Counted(ReadCheckedCount(s, 1), "menu items");
     case psForms: {
       const int32_t next = ReadInteger(s);
-      return "next id " + std::to_string(next) + ", " + Counted(ReadInteger(s), "forms");
+      return "next id " + std::to_string(next) + ", " + Counted(ReadCheckedCount(s, 1), "forms");
     }
     case psVariables:
     case psOldVariables: {
       const int32_t next = ReadInteger(s);
-      const int32_t n = tag == psVariables ? ReadCompactInt(s) : ReadInteger(s);
+      const int32_t n = tag == psVariables ? ReadCompactCount(s, 1) : ReadCheckedCount(s, 1);
       return "next id " + std::to_string(next) + ", " + Counted(n, "variables");
     }
     case psBuildSettings: return "title \"" + ReadString(s) + "\"";
     case psBuildFiles: {
       ReadInteger(s);
       ReadInteger(s);
-      return Counted(ReadInteger(s), "build files");
+      return Counted(ReadCheckedCount(s, 1), "build files");
     }
     case psInstaller: return "application \"" + ReadString(s) + "\"";
     case psProjectIds: {
       const int32_t next = ReadInteger(s);
       return "next animation id " + std::to_string(next) + ", guid \"" + ReadShortString(s) + "\"";
     }
-    case psMenuCaptions: return Counted(ReadInteger(s), "captions");
+    case psMenuCaptions: return Counted(ReadCheckedCount(s, 1), "captions");
     default: return {};
   }
 }
@@ -139,7 +143,9 @@ std::string DescribeProject(const TKPF& p) {
   line("next script id " + std::to_string(p.NextScriptId) + ", next variable id " + std::to_string(p.NextVariableId));
   for (const auto& s : p.Scripts) {
     std::string ids;
-    for (const auto& l : s->Lines) ids += " " + std::to_string(l->ActionId) + "/" + std::to_string(l->Params.size());
+    for (const auto& l : s->Lines)
+      ids += " " + std::to_string(l->ActionId) + "/" + std::to_string(l->Params.size()) +
+             (IsKnownActionId(l->ActionId) ? "" : " unknown");
     line("script " + std::to_string(s->Id) + " " + Quote(s->Name) + " " + Quote(s->Description) + " trigger " +
          std::to_string(s->Trigger) + ":" + ids);
   }

@@ -288,20 +288,27 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
     BeforeSave();
     Stream.SetSize(0);
     Stream.SetPosition(0);
-    if (Full) MergeDuplicateImages();
-    // A picture frame whose picture left the pool gets it back, so every frame has an index.
+    // A picture frame whose picture left the pool gets it back, so every frame has an
+    // index; a full write then merges again, so the pictures added back are shared too.
     TPoolIndex pool;
-    for (size_t i = 0; i < ImagePool.size(); ++i) pool.emplace(ImagePool[i].get(), static_cast<int32_t>(i));
-    for (auto& a : Animations)
-      for (auto& f : a->Frames) {
-        if (f->Kind != fkPicture) continue;
-        if (!f->Picture) f->Picture = std::make_shared<TRVBitmap>();
-        if (!pool.count(f->Picture.get())) {
-          f->Picture->RefCount = 1;
-          pool.emplace(f->Picture.get(), static_cast<int32_t>(ImagePool.size()));
-          ImagePool.push_back(f->Picture);
+    for (bool added = true; added;) {
+      if (Full) MergeDuplicateImages();
+      pool.clear();
+      for (size_t i = 0; i < ImagePool.size(); ++i) pool.emplace(ImagePool[i].get(), static_cast<int32_t>(i));
+      added = false;
+      for (auto& a : Animations)
+        for (auto& f : a->Frames) {
+          if (f->Kind != fkPicture) continue;
+          if (!f->Picture) f->Picture = std::make_shared<TRVBitmap>();
+          if (!pool.count(f->Picture.get())) {
+            f->Picture->RefCount = 1;
+            pool.emplace(f->Picture.get(), static_cast<int32_t>(ImagePool.size()));
+            ImagePool.push_back(f->Picture);
+            added = true;
+          }
         }
-      }
+      added = added && Full;
+    }
 
     if (Cached) {
       bool samePool = CachedPool.size() == ImagePool.size();
@@ -360,7 +367,8 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
     WriteSoundsSection(*this, section, content);
     WritePlaylistsSection(*this, section, content);
     const int32_t optionCount = Plugins ? static_cast<int32_t>(Plugins->SettingListData.size()) : 0;
-    if (optionCount > 0) {
+    // Option bytes that were read are written back even when no captions list them.
+    if (optionCount > 0 || Options.Size() > 0) {
       section.Begin(psOptions);
       if (OptionList != nullptr) {
         WriteInteger(OptionList->Count(), content);

@@ -16,14 +16,6 @@ namespace {
 // Smallest line record: an empty name (one 0 byte) and three Int32.
 constexpr int32_t kMinLineRecord = 1 + 4 + 4 + 4;
 
-#if TUVO_DESIGN_TIME
-bool ValidActionId(int32_t id) {
-  if (id == -1) return true;
-  if (id < 0 || (id & ~(kActionIdMask | kActionCommentedOut)) != 0) return false;
-  return (id & kActionIdMask) <= kMaxActionId;
-}
-#endif
-
 bool Walk(const TTuvoScript& script, int32_t actionId, const TTuvoScriptList& scripts,
           std::vector<const TTuvoScript*>& path) {
   path.push_back(&script);
@@ -47,6 +39,12 @@ bool Walk(const TTuvoScript& script, int32_t actionId, const TTuvoScriptList& sc
 }
 
 }  // namespace
+
+bool IsKnownActionId(int32_t id) {
+  if (id == -1) return true;
+  if (id < 0 || (id & ~(kActionIdMask | kActionCommentedOut)) != 0) return false;
+  return (id & kActionIdMask) <= kMaxActionId;
+}
 
 std::unique_ptr<TKPFExeAction> NewExeAction() { return std::make_unique<TKPFExeAction>(); }
 
@@ -92,14 +90,13 @@ std::unique_ptr<TKPFExeAction> ReadActionLine(TStream& stream) {
   line->ActionId = ReadInteger(stream);
   line->Flag = static_cast<uint16_t>(ReadInteger(stream) & 0xFFFF);
   int32_t size = ReadInteger(stream);
-#if TUVO_DESIGN_TIME
-  if (!ValidActionId(line->ActionId)) throw EReadError("Invalid script action id");
-#endif
   if (size < 0 || size > stream.Remaining()) throw EReadError("Invalid script parameter size");
   line->Params.resize(static_cast<size_t>(size));
   if (size > 0) stream.ReadBuffer(line->Params.data(), size);
+  // Lines of ids this version does not know are kept as read (a newer editor made
+  // them): the player skips them when run, the editor shows them as unknown and
+  // writes them back unchanged.
 #if !TUVO_DESIGN_TIME
-  // The player keeps lines of ids it does not know: they do nothing when run.
   // Lines of the oldest files that were never converted: never run.
   if (line->ActionId <= 10 && line->Flag == 0) {
     line->ActionId = -1;

@@ -42,14 +42,18 @@ struct TKPFExeAction {
 };
 using TKPFExeActionList = std::vector<std::unique_ptr<TKPFExeAction>>;
 
+// -1 (no action) or, bit 15 aside, an id the interpreter dispatches; any other line
+// shows as unknown and does nothing.
+bool IsKnownActionId(int32_t id);
+
 std::unique_ptr<TKPFExeAction> NewExeAction();
 void ClearActionList(TKPFExeActionList& list);
 // Deep copy of name, flag, action id and parameter bytes; no text, arrays or caches.
 void CopyActionList(const TKPFExeActionList& source, TKPFExeActionList& dest);
 void WriteActionList(const TKPFExeActionList& list, TStream& stream);
 // Replaces list's lines. On a truncated or forged stream raises EReadError with the
-// lines read so far left in the list. The editor refuses ids above kMaxActionId (bit 15
-// aside); the player keeps them (they do nothing).
+// lines read so far left in the list. Lines of action ids it does not know are kept
+// as read.
 void ReadActionList(TKPFExeActionList& list, TStream& stream);
 // One line of an action list: name, action id, flag, parameter size and bytes.
 std::unique_ptr<TKPFExeAction> ReadActionLine(TStream& stream);

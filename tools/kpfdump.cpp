@@ -11,7 +11,9 @@
 #include "model/packed_payload.h"
 #include "model/project_container.h"
 #include "model/project_dump.h"
+#include "util/report.h"
 #include "util/stream.h"
+#include "util/stream_io.h"
 
 using namespace tuvo;
 
@@ -33,12 +35,35 @@ int main(int argc, char** argv) {
   TPackedPayload payload;
   const bool packed = ReadPackedPayload(data, size, payload);
   if (model) {
+    if (packed && !payload.HasProject) {
+      std::fprintf(stderr, "kpfdump: the payload holds no project\n");
+      return 1;
+    }
+    std::vector<uint8_t> bytes =
+        packed ? std::vector<uint8_t>(payload.Project, payload.Project + payload.ProjectSize) : file.Bytes();
+    // The reader makes an empty project of anything that is no project file, silently.
+    const std::vector<uint8_t> content = InflateProject(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (content.empty()) {
+      std::fprintf(stderr, "kpfdump: not a zlib stream\n");
+      return 1;
+    }
+    TReadOnlyMemoryStream head(content.data(), static_cast<int64_t>(content.size()));
+    const std::string magic = ReadString(head);
+    if (magic != kProjectMagic && magic != kOldProjectMagic) {
+      std::fprintf(stderr, "kpfdump: not a project file\n");
+      return 1;
+    }
+    // The reader reports damage ("Error decoding file : ...") and keeps what it read.
+    bool damaged = false;
+    SetReportHandler([&damaged](ReportKind, const std::string& text) {
+      damaged = true;
+      std::fprintf(stderr, "kpfdump: %s\n", text.c_str());
+    });
     TKPFEditor project;
-    TMemoryStream stream(packed ? std::vector<uint8_t>(payload.Project, payload.Project + payload.ProjectSize)
-                                : file.Bytes());
+    TMemoryStream stream(std::move(bytes));
     project.LoadFromStream(stream);
     std::fputs(DescribeProject(project).c_str(), stdout);
-    return 0;
+    return damaged ? 1 : 0;
   }
   if (packed) {
     std::printf("stand-alone program: version \"%s\", title \"%s\", description \"%s\", flags %d\n",

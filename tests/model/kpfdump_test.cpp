@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/kpf_editor.h"
 #include "project_fixtures.h"
 #include "util/stream.h"
 
@@ -96,8 +97,58 @@ TEST_F(KpfdumpTest, DamagedAndForeignFilesFailWithTheReason) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.err.rfind("kpfdump: ", 0), 0u);
 
+  // The editor's view of a damaged file says so and ends with 1 too, after what was read.
+  const TRun model = Dump({"--model", QString::fromStdString(Save(FileOf(cut)))});
+  EXPECT_EQ(model.code, 1);
+  EXPECT_NE(model.err.find("kpfdump: Error decoding file : "), std::string::npos) << model.err;
+  EXPECT_NE(model.out.find("script 1 \"s\""), std::string::npos) << model.out;
+  const TRun modelForeign = Dump({"--model", QString::fromStdString(Save({'n', 'o', 't'}))});
+  EXPECT_EQ(modelForeign.code, 1);
+  EXPECT_EQ(modelForeign.err, "kpfdump: not a zlib stream\n");
+  const TRun modelNoProject = Dump({"--model", QString::fromStdString(Save(FileOf(Bytes().z("ZIP9").b)))});
+  EXPECT_EQ(modelNoProject.code, 1);
+  EXPECT_EQ(modelNoProject.err, "kpfdump: not a project file\n");
+
+  // Counts no section can hold are damage, not numbers to print.
+  const struct {
+    const char* what;
+    Bytes section;
+  } counts[] = {
+      {"script count -1", Bytes().section(140, Bytes().i32(1).i32(-1))},
+      {"more scripts than bytes", Bytes().section(140, Bytes().i32(1).i32(1000))},
+      {"sound count -1", Bytes().section(129, Bytes().i32(-1))},
+      {"option count -1", Bytes().section(131, Bytes().i32(-1))},
+      {"picture count -1", Bytes().section(651, Bytes().i8(255).i32(-1))},
+  };
+  for (const auto& c : counts) {
+    SCOPED_TRACE(c.what);
+    const auto content = Bytes().z("KPF2").raw(c.section.b).section(255, Bytes()).b;
+    const TRun bad = Dump({QString::fromStdString(Save(FileOf(content)))});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.out.find("\nerror: "), std::string::npos) << bad.out;
+  }
+
   EXPECT_EQ(Dump({}).code, 2);
   EXPECT_EQ(Dump({"a", "b"}).code, 2);
+}
+
+TEST_F(KpfdumpTest, TheBuiltDemoKeepsItsOptionsAndStoresEachPictureOnce) {
+  const QString demo = TUVO_BINARY_DIR "/bin/demo.kpf";
+  const TRun r = Dump({demo});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("section 131 psOptions, 15 bytes: 11 option bytes: "), std::string::npos) << r.out;
+  // A save of what the editor reads from it stores as many pool pictures.
+  TMemoryStream file;
+  file.LoadFromFile(demo.toStdString());
+  TKPFEditor project;
+  project.LoadFromStream(file);
+  const size_t pictures = project.ImagePool.size();
+  ASSERT_GT(pictures, 0u);
+  TMemoryStream again;
+  ASSERT_TRUE(project.WriteProject(again, false, true, 255, true, false));
+  EXPECT_EQ(project.ImagePool.size(), pictures);
+  EXPECT_NE(r.out.find("psImagePool, "), std::string::npos);
+  EXPECT_NE(r.out.find(" bytes: " + std::to_string(pictures) + " pictures\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

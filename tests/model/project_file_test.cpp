@@ -990,3 +990,102 @@ TEST(ProjectFileTest, FullWritesMergeEqualPicturesAndDropUnusedOnes) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+// TinyContent with its scripts section replaced by the given body.
+std::vector<uint8_t> TinyWithScripts(const Bytes& scripts) {
+  const auto tiny = TinyContent();
+  const size_t first = 5, length = tiny[first + 2] | (tiny[first + 3] << 8);  // section 140 comes first
+  Bytes c;
+  c.z("KPF2").section(140, scripts);
+  c.raw(std::vector<uint8_t>(tiny.begin() + std::ptrdiff_t(first + 6 + length), tiny.end()));
+  return c.b;
+}
+
+TEST(ProjectFileTest, LinesOfUnknownActionIdsKeepTheProjectAndComeBackUnchanged) {
+  Recorder rec;
+  Bytes scripts;
+  scripts.i32(3).i32(2);
+  scripts.i32(1).z("s").z("").i32(1).i32(0).i32(0).i32(0);
+  scripts.i32(2).z("newer").z("made by a newer editor").i32(1).i32(0).i32(2).i32(3);
+  scripts.z("Say").i32(3).i32(1).i32(0);
+  scripts.z("Future").i32(231).i32(1).i32(5).i8(1).i8(2).i8(3).i8(4).i8(5);
+  scripts.z("Off").i32(0x8000 | 400).i32(1).i32(0);
+  const auto content = TinyWithScripts(scripts);
+  TKPFEditor p;
+  p.Plugins = std::make_shared<TKPFPlugins>(std::string("/nowhere"));
+  p.Plugins->SettingListData = {"a", "b", "c"};
+  Load(p, FileOf(content));
+  EXPECT_TRUE(rec.messages.empty()) << rec.messages.front();
+  // Everything after the scripts section is there too.
+  ASSERT_EQ(p.Scripts.size(), 2u);
+  ASSERT_EQ(p.Scripts[1]->Count(), 3);
+  EXPECT_EQ(p.Scripts[1]->Action(1)->ActionId, 231);
+  EXPECT_FALSE(IsKnownActionId(p.Scripts[1]->Action(1)->ActionId));
+  EXPECT_EQ(p.Animations.size(), 1u);
+  EXPECT_EQ(p.Sounds.size(), 1u);
+  EXPECT_EQ(p.Options.Bytes(), (std::vector<uint8_t>{0, 1, 1}));
+  // The editor's view names them unknown; a save writes them back byte for byte.
+  const std::string view = DescribeProject(p);
+  EXPECT_NE(view.find(" 3/0 231/5 unknown 33168/0 unknown\n"), std::string::npos) << view;
+  EXPECT_EQ(Inflate(Write(p)), content);
+}
+
+TEST(ProjectFileTest, AProjectMadeWithoutTargetSettingsKeepsItsOptionBytes) {
+  // The editor's project always has its target settings: eleven options.
+  TKPFEditor fresh;
+  ASSERT_TRUE(fresh.Plugins);
+  EXPECT_EQ(fresh.Plugins->SettingListData.size(), 11u);
+  const auto freshContent = Inflate(Write(fresh));
+  const auto defaults = Bytes().section(131, Bytes().i32(11).i8(0).i8(1).i8(1).i8(0).i8(0).i8(0).i8(0).i8(0).i8(0)
+                                                 .i8(0).i8(0)).b;
+  EXPECT_NE(std::search(freshContent.begin(), freshContent.end(), defaults.begin(), defaults.end()),
+            freshContent.end());
+
+  // Eleven stored bytes survive open and save, also with target settings that list no
+  // options: a section that was read is never dropped.
+  const std::vector<uint8_t> stored = {1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1};
+  Bytes options;
+  options.i32(11);
+  for (uint8_t b : stored) options.i8(b);
+  const auto content = Bytes().z("KPF2").section(131, options).section(399, Bytes().i32(1).i8(0)).section(255, Bytes()).b;
+  for (bool captions : {true, false}) {
+    SCOPED_TRACE(captions);
+    TKPFEditor p;
+    if (!captions) p.Plugins->SettingListData.clear();
+    Load(p, FileOf(content));
+    EXPECT_EQ(p.Options.Bytes(), stored);
+    EXPECT_EQ(Inflate(Write(p)), content);
+  }
+}
+
+TEST(ProjectFileTest, PicturesAddedBackToThePoolAreMergedOnAFullSave) {
+  // Frames whose pictures are outside the pool, two of them equal to the pool's one
+  // and to each other: a full save adds them, starts again and so merges them.
+  TKPFEditor p;
+  MakeTiny(p);
+  for (int i = 0; i < 2; ++i) {
+    auto copy = std::make_shared<TRVBitmap>();
+    copy->Width = 1;
+    copy->Height = 1;
+    copy->SetPixels({0xFF336699u});
+    auto f = NewTuvoFrame();
+    f->Picture = copy;
+    p.Animations[0]->Frames.push_back(std::move(f));
+  }
+  TKPFEditor full;
+  Load(full, Write(p, true));
+  ASSERT_EQ(full.ImagePool.size(), 1u);
+  EXPECT_EQ(full.ImagePool[0]->RefCount, 3);
+  ASSERT_EQ(p.ImagePool.size(), 1u);
+  for (const auto& f : p.Animations[0]->Frames) EXPECT_EQ(f->Picture, p.ImagePool[0]);
+  // A save of what was read stores the same pool.
+  TKPFEditor again;
+  Load(again, Write(full, true));
+  EXPECT_EQ(again.ImagePool.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tuvo

@@ -143,10 +143,6 @@ TEST(ActionList, ForgedDataIsRefusedWithReadError) {
   const Case cases[] = {
       {"count larger than the bytes left", Bytes().I32(1000000).Z("a").I32(1).I32(1).I32(0), 0},
       {"negative count", Bytes().I32(-1), 0},
-      {"action id above 230", Bytes().I32(2).Z("a").I32(1).I32(1).I32(0).Z("b").I32(231).I32(1).I32(0), 1},
-      {"commented-out id above 230", Bytes().I32(1).Z("b").I32(0x8000 | 300).I32(1).I32(0), 0},
-      {"id with stray high bits", Bytes().I32(1).Z("b").I32(0x10005).I32(1).I32(0), 0},
-      {"negative id other than -1", Bytes().I32(1).Z("b").I32(-2).I32(1).I32(0), 0},
       {"parameter size beyond the data", Bytes().I32(1).Z("a").I32(1).I32(1).I32(0x7FFFFFF0).U8(1), 0},
       {"negative parameter size", Bytes().I32(1).Z("a").I32(1).I32(1).I32(-4), 0},
   };
@@ -157,11 +153,43 @@ TEST(ActionList, ForgedDataIsRefusedWithReadError) {
     EXPECT_THROW(ReadActionList(list, s), EReadError);
     EXPECT_EQ(list.size(), c.keptLines);
   }
-  // -1 (no action) and 230 are fine.
-  TMemoryStream ok(Bytes().I32(2).Z("a").I32(-1).I32(1).I32(0).Z("b").I32(230 | 0x8000).I32(1).I32(0));
+}
+
+TEST(ActionList, LinesOfUnknownActionIdsAreKeptAsReadAndWrittenBackUnchanged) {
+  // A newer editor's lines: ids above the table, commented out or not, and ids with
+  // bits this version gives no meaning.
+  const std::vector<uint8_t> bytes = Bytes()
+                                         .I32(6)
+                                         .Z("known").I32(3).I32(1).I32(0)
+                                         .Z("new").I32(231).I32(1).I32(3).U8(7).U8(8).U8(9)
+                                         .Z("off").I32(0x8000 | 300).I32(1).I32(0)
+                                         .Z("high").I32(0x10005).I32(1).I32(0)
+                                         .Z("neg").I32(-2).I32(1).I32(4).I32(12)
+                                         .Z("last").I32(230 | 0x8000).I32(1).I32(0);
+  TMemoryStream s(bytes);
   TKPFExeActionList list;
-  ReadActionList(list, ok);
-  EXPECT_EQ(list.size(), 2u);
+  ReadActionList(list, s);
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(s.Remaining(), 0);
+  EXPECT_EQ(list[1]->Name, "new");
+  EXPECT_EQ(list[1]->ActionId, 231);
+  EXPECT_EQ(list[1]->Params, (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_EQ(list[2]->ActionId, 0x8000 | 300);
+  EXPECT_EQ(list[3]->ActionId, 0x10005);
+  EXPECT_EQ(list[4]->ActionId, -2);
+  TMemoryStream again;
+  WriteActionList(list, again);
+  EXPECT_EQ(again.Bytes(), bytes);
+}
+
+TEST(ActionList, OnlyTheInterpretersIdsAreKnown) {
+  const struct {
+    int32_t id;
+    bool known;
+  } cases[] = {{-1, true},      {0, true},         {230, true},     {230 | 0x8000, true}, {20 | 0x8000, true},
+               {231, false},    {0x8000 | 300, false}, {0x7FFF, false}, {0x10005, false},     {-2, false},
+               {INT32_MIN, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsKnownActionId(c.id), c.known) << c.id;
 }
 
 TEST(ScriptRecord, TruncationAtEveryOffsetRaisesReadError) {
