@@ -20,16 +20,16 @@ constexpr size_t kIconImageSize = kIconColourSize + kIconMaskSize;
 constexpr size_t kIconResourceSize = kIconImageOffset + kIconImageSize;  // 3262
 
 // A 32 x 32 program icon: pixels 0xAARRGGBB, row 0 at the top. With Transparent
-// set, pixels whose colour (alpha ignored) equals TransparentColor are see-through.
+// set, pixels equal to TransparentColor are see-through.
 struct TIconPicture {
   std::array<uint32_t, kIconSide * kIconSide> Pixels{};
   bool Transparent = false;
   uint32_t TransparentColor = 0;
   constexpr uint32_t& At(int x, int y) { return Pixels[static_cast<size_t>(y * kIconSide + x)]; }
   constexpr uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y * kIconSide + x)]; }
-  constexpr bool IsKey(int x, int y) const {
-    return Transparent && (At(x, y) & 0xFFFFFFu) == (TransparentColor & 0xFFFFFFu);
-  }
+  // The whole pixel value counts, alpha too: the zero padding around a small picture
+  // is no black key pixel.
+  constexpr bool IsKey(int x, int y) const { return Transparent && At(x, y) == TransparentColor; }
 };
 
 // The UTF-16 marker bytes (M, 0, A, 0, ... N, 0).

@@ -101,7 +101,8 @@ void FFactorial(TCallRecord& r) {
   if (n <= 1.1) {
     r.result = 1;
   } else if (n > 170) {
-    r.result = kInf;
+    // Beyond a double's range: an overflow, unless the operand was infinite already.
+    r.result = Checked(kInf, x);
   } else {
     double f = 1;
     for (int i = 2; i <= static_cast<int>(n); ++i) f *= i;

@@ -155,10 +155,15 @@ int32_t WriteFileToStream(const std::string& fileName, TStream& stream) {
     }
   } catch (const std::exception& e) {
     ReportError(e.what());
-    // Leave an empty block, not a count that promises bytes that are not there.
-    stream.SetPosition(start);
-    WriteInteger(0, stream);
-    if (stream.Size() > stream.Position()) stream.SetSize(stream.Position());
+    // Leave an empty block in place, not a count that promises bytes that are not
+    // there; whatever the stream holds beyond the block stays. A stream that cannot
+    // take even the count keeps what it has.
+    try {
+      stream.SetPosition(start);
+      WriteInteger(0, stream);
+    } catch (const std::exception&) {
+      stream.SetPosition(start);
+    }
     return 0;
   }
   return static_cast<int32_t>(size);

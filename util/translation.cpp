@@ -2,7 +2,14 @@
 
 #include "util/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +91,23 @@ struct State {
   bool loaded = false;
   IniFile merged;
   fs::path shippedPath;
-  bool userCopyBroken = false;
+  // New texts not yet in the per-user copy of pendingFile (shipped as pendingShipped).
+  std::vector<std::pair<std::string, std::string>> pending;
+  std::string pendingFile;
+  fs::path pendingShipped;
+  bool flushQueued = false;
+
+  ~State();
 };
+
+bool FlushLocked(State& s);
+
+State::~State() {
+  try {
+    FlushLocked(*this);
+  } catch (...) {
+  }
+}
 
 State& S() {
   static State s;
@@ -126,7 +148,6 @@ bool LoadLocked(State& s) {
   if (s.loaded && s.loadedFile == s.currentFile) return true;
   s.loaded = false;
   s.merged = IniFile{};
-  s.userCopyBroken = false;
   s.shippedPath.clear();
   for (const auto& folder : FoldersLocked(s)) {
     s.shippedPath = FindFileIgnoringCase(folder, s.currentFile);
@@ -146,42 +167,84 @@ bool LoadLocked(State& s) {
   return true;
 }
 
-// Adds "key=" to Section of the per-user copy, which starts as a copy of the shipped file.
-void AddToUserCopyLocked(State& s, const std::string& section, const std::string& key) {
-  if (s.userCopyBroken) return;
+// Writes bytes to a new file beside path and renames it over path only once every
+// byte is on disk.
+bool ReplaceFileContent(const fs::path& path, const std::string& bytes) {
+  std::string temp = path.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0644) == 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// Writes the texts collected since the last write into the per-user copy, which
+// starts as a copy of the shipped file: all of them at once, through a temporary file
+// renamed over the copy, so a failed write (a full disk) leaves the copy as it was.
+// The texts stay collected for the next try when it fails.
+bool FlushLocked(State& s) {
+  if (s.pending.empty()) return true;
   const fs::path dir = UserFolderLocked(s);
-  const fs::path path = dir / s.currentFile;
+  const fs::path path = dir / s.pendingFile;
   IniFile file;
   if (!ReadIni(path, file)) {
     file = IniFile{};
-    ReadIni(s.shippedPath, file);
+    ReadIni(s.pendingShipped, file);
   }
-  // Insert after the last entry of the section, or add the section at the end.
-  const std::string wanted = Lower(section);
-  std::string current;
-  size_t insertAt = std::string::npos;
-  for (size_t i = 0; i < file.lines.size(); ++i) {
-    const std::string t = Trim(file.lines[i]);
-    if (!t.empty() && t[0] == '[' && t.find(']') != std::string::npos) {
-      current = Lower(Trim(t.substr(1, t.find(']') - 1)));
-      if (current == wanted) insertAt = i + 1;
-      continue;
+  for (const auto& [section, key] : s.pending) {
+    // Insert after the last entry of the section, or add the section at the end.
+    const std::string wanted = Lower(section);
+    std::string current;
+    size_t insertAt = std::string::npos;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+      const std::string t = Trim(file.lines[i]);
+      if (!t.empty() && t[0] == '[' && t.find(']') != std::string::npos) {
+        current = Lower(Trim(t.substr(1, t.find(']') - 1)));
+        if (current == wanted) insertAt = i + 1;
+        continue;
+      }
+      if (current == wanted && !t.empty()) insertAt = i + 1;
     }
-    if (current == wanted && !t.empty()) insertAt = i + 1;
+    const std::string entry = EscapeIniKey(key) + "=";
+    if (insertAt == std::string::npos) {
+      file.lines.push_back("[" + section + "]");
+      file.lines.push_back(entry);
+    } else {
+      file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    }
   }
-  const std::string entry = EscapeIniKey(key) + "=";
-  if (insertAt == std::string::npos) {
-    file.lines.push_back("[" + section + "]");
-    file.lines.push_back(entry);
-  } else {
-    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
-  }
+  std::string bytes;
+  for (const auto& l : file.lines) bytes += l + "\r\n";
   std::error_code ec;
   fs::create_directories(dir, ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const auto& l : file.lines) out << l << "\r\n";
-  out.flush();
-  if (!out) s.userCopyBroken = true;  // keep translating; only collecting stops
+  if (!ReplaceFileContent(path, bytes)) return false;
+  s.pending.clear();
+  return true;
+}
+
+// Collects a new text for the per-user copy. With an event loop the copy is written
+// once the texts of the current step (a window's creation) are in; without one, when
+// the language changes, on FlushTranslationCopy and at exit.
+void AddToUserCopyLocked(State& s, const std::string& section, const std::string& key) {
+  if (s.pending.empty()) {
+    s.pendingFile = s.currentFile;
+    s.pendingShipped = s.shippedPath;
+  }
+  s.pending.emplace_back(section, key);
+  if (s.flushQueued) return;
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    s.flushQueued = true;
+    QMetaObject::invokeMethod(app, [] { FlushTranslationCopy(); }, Qt::QueuedConnection);
+  }
 }
 
 }  // namespace
@@ -190,8 +253,21 @@ const std::string& CurrentLanguageFile() { return S().currentFile; }
 
 void SetCurrentLanguageFile(const std::string& fileName) {
   std::lock_guard lock(S().mutex);
-  if (S().currentFile != fileName) S().loaded = false;  // read again at the next lookup
+  if (S().currentFile != fileName) {
+    FlushLocked(S());
+    S().loaded = false;  // read again at the next lookup
+  }
   S().currentFile = fileName;
+}
+
+bool FlushTranslationCopy() {
+  std::lock_guard lock(S().mutex);
+  S().flushQueued = false;
+  try {
+    return FlushLocked(S());
+  } catch (...) {
+    return false;
+  }
 }
 
 std::vector<std::string> LanguageFolders() {
@@ -201,6 +277,7 @@ std::vector<std::string> LanguageFolders() {
 
 void SetLanguageFolders(std::vector<std::string> folders) {
   std::lock_guard lock(S().mutex);
+  FlushLocked(S());
   S().folders = std::move(folders);
   S().loaded = false;
 }
@@ -212,12 +289,14 @@ std::string UserLanguageFolder() {
 
 void SetUserLanguageFolder(std::string folder) {
   std::lock_guard lock(S().mutex);
+  FlushLocked(S());
   S().userFolder = std::move(folder);
   S().loaded = false;
 }
 
 void ResetTranslationCache() {
   std::lock_guard lock(S().mutex);
+  FlushLocked(S());
   S().loaded = false;
 }
 

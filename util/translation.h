@@ -40,7 +40,14 @@ void AddLanguageFile(const std::string& fileName, LanguageList& list);
 std::string EscapeIniKey(const std::string& text);
 std::string UnescapeIniKey(const std::string& key);
 
-// Forgets what was read so the next lookup reads the file again (tests).
+// Writes the texts collected since the last write into the per-user copy, all at
+// once, replacing the copy only when the whole new copy is written. Done by itself
+// after each step of the event loop that added texts, when the language changes and
+// at exit. False when the write failed (the copy is unchanged and the texts are kept).
+bool FlushTranslationCopy();
+
+// Forgets what was read so the next lookup reads the file again (tests); the
+// collected texts are written first.
 void ResetTranslationCache();
 
 }  // namespace tuvo

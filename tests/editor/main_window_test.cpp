@@ -596,6 +596,7 @@ TEST_F(MainWindowTest, TheShippedGermanFileCoversTheWindow) {
   EXPECT_EQ(window->Action("actExit")->text(), "&Beenden");
   EXPECT_EQ(window->Action("actAbout")->text(), QString::fromUtf8("Über"));
   // Every text the window looked up was found: nothing was added to the user's copy.
+  ASSERT_TRUE(FlushTranslationCopy());
   const QByteArray copy = ReadFile(Path("user-language/german.ini"));
   EXPECT_TRUE(copy.isEmpty()) << copy.toStdString();
 }

@@ -128,6 +128,7 @@ TEST_F(TranslateFormTest, WindowsInsideTheFormKeepTheirOwnTexts) {
   EXPECT_EQ(inner->text(), "Volume sonore");  // not looked up a second time
   EXPECT_EQ(dialogButton->text(), "Loop");
   // No translation was taken for a new English text.
+  ASSERT_TRUE(FlushTranslationCopy());
   EXPECT_TRUE(ReadFile(Path("user-language/fr.ini")).isEmpty());
 }
 

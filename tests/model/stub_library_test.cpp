@@ -165,7 +165,7 @@ std::vector<uint8_t> ExpectedImage(const TIconPicture& icon) {
   std::vector<uint8_t> out;
   for (int y = 31; y >= 0; --y)
     for (int x = 0; x < 32; ++x) {
-      const bool key = icon.Transparent && (icon.At(x, y) & 0xFFFFFF) == (icon.TransparentColor & 0xFFFFFF);
+      const bool key = icon.Transparent && icon.At(x, y) == icon.TransparentColor;
       const uint32_t p = key ? 0 : icon.At(x, y);
       out.push_back(p & 0xFF);
       out.push_back((p >> 8) & 0xFF);
@@ -176,7 +176,7 @@ std::vector<uint8_t> ExpectedImage(const TIconPicture& icon) {
       uint8_t bits = 0;
       for (int k = 0; k < 8; ++k) {
         const uint32_t p = icon.At(b * 8 + k, y);
-        if (icon.Transparent && (p & 0xFFFFFF) == (icon.TransparentColor & 0xFFFFFF)) bits |= 0x80 >> k;
+        if (icon.Transparent && p == icon.TransparentColor) bits |= 0x80 >> k;
       }
       out.push_back(bits);
     }
@@ -195,7 +195,8 @@ TEST(PatchIconTest, WritesImageAndMaskAfterTheLastMarker) {
 
   TIconPicture icon = Pattern();
   icon.Transparent = true;
-  icon.TransparentColor = icon.At(3, 5) | 0x12000000u;  // alpha is not compared
+  icon.TransparentColor = icon.At(3, 5);
+  icon.At(4, 5) = icon.At(3, 5) & 0x12FFFFFFu;  // the key's colour with another alpha is no key
   ASSERT_TRUE(TKPFPlugins::PatchIcon(s, icon));
 
   const auto expected = ExpectedImage(icon);
@@ -211,6 +212,7 @@ TEST(PatchIconTest, WritesImageAndMaskAfterTheLastMarker) {
   EXPECT_EQ(got[maskRow], 0x80 >> 3);
   const auto back = DecodeIconImage(got.data() + second + 62);
   EXPECT_EQ(back[5 * 32 + 3], 0u);
+  EXPECT_EQ(back[5 * 32 + 4], icon.At(3, 5));  // stored opaque
   EXPECT_EQ(back[7 * 32 + 9], icon.At(9, 7));
 }
 
@@ -218,7 +220,7 @@ TEST(PatchIconTest, SmallTransparentPictureLeavesBlackOpaquePixels) {
   // A 16 x 16 picture copied into 32 x 32: beyond its edges the pixels are 0.
   TIconPicture icon;
   icon.Transparent = true;
-  icon.TransparentColor = 0xFF00FF;
+  icon.TransparentColor = 0xFFFF00FF;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) icon.At(x, y) = (x + y) % 2 ? 0xFFFF00FF : 0xFF123456;
   std::vector<uint8_t> image = Marker();
@@ -229,6 +231,33 @@ TEST(PatchIconTest, SmallTransparentPictureLeavesBlackOpaquePixels) {
   EXPECT_EQ(px[20 * 32 + 20], 0xFF000000u);  // black and opaque
   EXPECT_EQ(px[0], 0xFF123456u);
   EXPECT_EQ(px[1], 0u);  // key colour: see-through
+}
+
+TEST(PatchIconTest, WithABlackKeyThePaddingOfASmallPictureStaysOpaque) {
+  // A 16 x 16 picture keyed on black: its black pixels are see-through, the zero
+  // padding beyond its edges (no pixel of the picture) is black and opaque.
+  TRVBitmap small;
+  small.Width = 16;
+  small.Height = 16;
+  std::vector<uint32_t> px(256, 0xFF123456);
+  px[1] = 0xFF000000;
+  small.SetPixels(px);
+  small.Transparent = true;
+  small.TransparentColor = 0xFF000000;
+  std::vector<uint8_t> image = Marker();
+  image.resize(kIconResourceSize, 0xEE);
+  TMemoryStream s(image);
+  ASSERT_TRUE(TKPFPlugins::PatchIcon(s, small));
+  const uint8_t* mask = s.Memory() + 62 + kIconColourSize;
+  // Top row (stored last): only pixel 1 is masked.
+  EXPECT_EQ(mask[31 * 4 + 0], 0x40);
+  for (int b = 1; b < 4; ++b) EXPECT_EQ(mask[31 * 4 + b], 0) << b;
+  // A padding row: nothing masked.
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(mask[0 * 4 + b], 0) << b;
+  const auto got = DecodeIconImage(s.Memory() + 62);
+  EXPECT_EQ(got[1], 0u);
+  EXPECT_EQ(got[20 * 32 + 20], 0xFF000000u);
+  EXPECT_EQ(got[5 * 32 + 16], 0xFF000000u);
 }
 
 TEST(PatchIconTest, PictureOfTheBuildDialogGivesItsTopLeftCorner) {

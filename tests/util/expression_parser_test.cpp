@@ -10,7 +10,6 @@ namespace tuvo {
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 const double kPi = 3.14159265358979323846;
 
 enum class Expect { Value, Parser, Convert, ZeroDivide, DivByZero, InvalidOp, Overflow, TooManyArgs };
@@ -77,8 +76,6 @@ const Case kCases[] = {
     {"-5!", V, 1},
     {"3!!", V, 720},
     {"170! > 7.25e306", V, 1},
-    {"171!", V, kInf},
-    {"1e9!", V, kInf},
     {"50%", V, 0.5},
     {"200% * 3", V, 6},
     {"5++", V, 6},
@@ -226,6 +223,9 @@ const Case kCases[] = {
     {"exp(1000)", Expect::Overflow},
     {"1e308 * 10", Expect::Overflow},
     {"10 ^ 400", Expect::Overflow},
+    {"171!", Expect::Overflow},
+    {"1e9!", Expect::Overflow},
+    {"(1 + 170)! - 1", Expect::Overflow},
     {"x div 1", Expect::InvalidOp},  // NaN has no whole value
     {"if(x, 1, 2)", Expect::InvalidOp},
     {"x!", Expect::InvalidOp},
@@ -284,7 +284,7 @@ TEST(ExpressionParser, ResultTexts) {
       {"2 + 3", "5"},        {"-1.5", "-1.5"},           {"1/3", "0.3333333333"},
       {"2/3", "0.6666666667"}, {"1e20", "1E20"},         {"1.5e-7", "1.5E-7"},
       {"0.00001", "0.00001"}, {"0.000001", "1E-6"},      {"1234567890", "1234567890"},
-      {"12345678901", "1.23456789E10"}, {"x", "NAN"},    {"171!", "INF"},
+      {"12345678901", "1.23456789E10"}, {"x", "NAN"},
       {"0 * -1", "0"},
   };
   for (const auto& c : cases) {
@@ -293,6 +293,9 @@ TEST(ExpressionParser, ResultTexts) {
   }
   TExpressionParser comma({',', ';'});
   EXPECT_EQ(comma.EvaluateAsString(comma.AddExpression("7 / 2")), "3,5");
+  // No expression of finite numbers gives an infinity (it overflows); the text of one.
+  EXPECT_EQ(FormatGeneral10(std::numeric_limits<double>::infinity(), '.'), "INF");
+  EXPECT_EQ(FormatGeneral10(-std::numeric_limits<double>::infinity(), '.'), "-INF");
 }
 
 TEST(ExpressionParser, BooleanResultFollowsTheLastWord) {

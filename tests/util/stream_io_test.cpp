@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "util/compression.h"
 #include "util/report.h"
@@ -201,6 +202,34 @@ TEST(StreamPrimitives, FailedFileCopyLeavesAnEmptyBlockAndReports) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(StreamPrimitives, AFailedFileCopyKeepsWhatFollowsAndNeverRaises) {
+  const auto dir = std::filesystem::temp_directory_path() / "tuvo_stream_copy_keep_test";
+  std::filesystem::create_directories(dir);
+  const auto in = (dir / "big.bin").string();
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << std::string(5000, 'z');
+  }
+  int reports = 0;
+  auto old = SetReportHandler([&](ReportKind, const std::string&) { ++reports; });
+  // Written over the middle of a stream: the bytes behind the block stay.
+  LimitedStream s(100);
+  s.WriteBuffer("abXXXXXXXXXX", 12);
+  s.SetPosition(2);
+  EXPECT_EQ(WriteFileToStream(in, s), 0);
+  EXPECT_EQ(s.Bytes(), Bytes({'a', 'b', 0, 0, 0, 0, 'X', 'X', 'X', 'X', 'X', 'X'}));
+  EXPECT_EQ(s.Position(), 6);
+  // A stream that cannot take even the count: reported, nothing raised, nothing cut.
+  LimitedStream tight(3);
+  tight.WriteBuffer("ab", 2);
+  EXPECT_NO_THROW(EXPECT_EQ(WriteFileToStream(in, tight), 0));
+  EXPECT_EQ(tight.Bytes(), Bytes({'a', 'b'}));
+  EXPECT_EQ(tight.Position(), 2);
+  SetReportHandler(old);
+  EXPECT_EQ(reports, 2);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(StreamPrimitives, FileFromAStreamThatEndsEarlyHoldsTheBytesThatWereThere) {
   const auto dir = std::filesystem::temp_directory_path() / "tuvo_stream_short_test";
   std::filesystem::create_directories(dir);
@@ -246,8 +275,9 @@ TEST(StreamPrimitives, DecompressStream) {
   EXPECT_EQ(dest.Position(), 0);
 }
 
-// A small sample read back after being cut at every offset: always the stream
-// error, never a read past the buffer.
+// A small sample read back after being cut at every offset: the stream error, never
+// a read past the buffer; inside the closing string list the texts read what is
+// present, as a ZString at the end of a stream does.
 TEST(StreamPrimitives, TruncationAtEveryOffset) {
   TMemoryStream full;
   WriteInteger(7, full);
@@ -256,24 +286,36 @@ TEST(StreamPrimitives, TruncationAtEveryOffset) {
   WriteWord(3, full);
   TMemoryStream inner(Bytes({1, 2, 3}));
   WriteSizedStream(&inner, full);
+  const auto listStart = static_cast<size_t>(full.Size());
   WriteStrings({"x", "yz"}, full);
   const auto bytes = full.Bytes();
-  // The last byte is the final ZString's terminator, which a reader may miss.
-  for (size_t cut = 0; cut + 1 < bytes.size(); ++cut) {
+  ASSERT_EQ(bytes.size(), listStart + 9);  // count 2, "x" 0, "yz" 0
+  // Cuts inside the list after its count: the count must fit the bytes left (every
+  // text takes at least its 0 byte), then each text is what is there.
+  const std::map<size_t, TStrings> shortLists = {
+      {6, {"x", ""}}, {7, {"x", "y"}}, {8, {"x", "yz"}}, {9, {"x", "yz"}}};
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
     TMemoryStream s(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    TStrings l;
     auto readAll = [&] {
-      ReadInteger(s);
-      ReadShortString(s);
-      ReadDouble(s);
-      ReadWord(s);
+      EXPECT_EQ(ReadInteger(s), 7);
+      EXPECT_EQ(ReadShortString(s), "name");
+      EXPECT_EQ(ReadDouble(s), 2.5);
+      EXPECT_EQ(ReadWord(s), 3);
       TMemoryStream d;
       ReadSizedStream(d, s);
-      TStrings l;
+      EXPECT_EQ(d.Bytes(), Bytes({1, 2, 3}));
       ReadStrings(l, s);
-      // Strings at the end read what is present; demand the full list.
-      if (l.size() != 2 || l[1] != "yz") throw EReadError();
     };
-    EXPECT_THROW(readAll(), EReadError) << "cut at " << cut;
+    const auto expected = cut >= listStart ? shortLists.find(cut - listStart) : shortLists.end();
+    if (expected == shortLists.end()) {
+      EXPECT_THROW(readAll(), EReadError);
+    } else {
+      EXPECT_NO_THROW(readAll());
+      EXPECT_EQ(l, expected->second);
+      EXPECT_EQ(s.Remaining(), 0);
+    }
   }
 }
 

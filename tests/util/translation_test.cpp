@@ -1,8 +1,13 @@
 #include "util/translation.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -69,6 +74,7 @@ TEST_F(TranslationTest, NeverTranslatedTextsAreNotLookedUpOrAdded) {
   for (const char* text : {"-", "", "   ", "[Select None]", "12345", " 3.14 "}) {
     EXPECT_EQ(TranslateText(text), text) << text;
   }
+  EXPECT_TRUE(FlushTranslationCopy());
   EXPECT_FALSE(fs::exists(UserCopy()));
 }
 
@@ -79,6 +85,7 @@ TEST_F(TranslationTest, MissingTextsGoToThePerUserCopyOnly) {
   EXPECT_EQ(TranslateText("Sounds list"), "Sounds list");  // added once
   EXPECT_EQ(TranslateText("Kl\xE4nge"), "Kl\xE4nge");      // a translation looked up is a new text
   EXPECT_EQ(Read(Shipped()), shipped);
+  ASSERT_TRUE(FlushTranslationCopy());
   const std::string copy = Read(UserCopy());
   EXPECT_NE(copy.find("Sounds=Kl\xE4nge"), std::string::npos);  // a copy of the whole file
   EXPECT_NE(copy.find("Sounds list=\r\n"), std::string::npos);
@@ -91,6 +98,74 @@ TEST_F(TranslationTest, MissingTextsGoToThePerUserCopyOnly) {
   ResetTranslationCache();
   EXPECT_EQ(TranslateText("Sounds list"), "Klangliste");
   EXPECT_EQ(TranslateText("Sounds"), "Kl\xE4nge");
+}
+
+TEST_F(TranslationTest, NewTextsAreWrittenToTheCopyTogetherNotOneByOne) {
+  Use(kGerman);
+  const std::string work = "[STRINGS]\r\nOld=Alt\r\n";
+  Write(UserCopy(), work);
+  for (const char* t : {"One", "Two", "Three"}) EXPECT_EQ(TranslateText(t), t);
+  EXPECT_EQ(Read(UserCopy()), work);  // nothing written per text
+  ASSERT_TRUE(FlushTranslationCopy());
+  EXPECT_EQ(Read(UserCopy()), "[STRINGS]\r\nOld=Alt\r\nOne=\r\nTwo=\r\nThree=\r\n");
+  // Choosing another language writes what was collected for the first one.
+  EXPECT_EQ(TranslateText("Four"), "Four");
+  Write(Shipped("other.ini"), "[STRINGS]\r\n");
+  SetCurrentLanguageFile("other.ini");
+  EXPECT_NE(Read(UserCopy()).find("Three=\r\nFour=\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(UserCopy("other.ini")));
+}
+
+TEST_F(TranslationTest, WithAnEventLoopTheTextsOfOneStepAreWrittenOnce) {
+  int argc = 1;
+  char name[] = "translation_test";
+  char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  Use("[STRINGS]\r\n");
+  EXPECT_EQ(TranslateText("First"), "First");
+  EXPECT_EQ(TranslateText("Second"), "Second");
+  EXPECT_FALSE(fs::exists(UserCopy()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Read(UserCopy()), "[STRINGS]\r\nFirst=\r\nSecond=\r\n");
+}
+
+// A disk that fills up while the copy is written: the file size limit of the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit l = saved_;
+    l.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_)(int) = nullptr;
+};
+
+TEST_F(TranslationTest, AFailedWriteKeepsTheTranslatorsCopyAndTheNewTexts) {
+  Use(kGerman);
+  std::string work = "[STRINGS]\r\n";
+  for (int i = 0; i < 50; ++i) work += "Text " + std::to_string(i) + "=Übersetzung " + std::to_string(i) + "\r\n";
+  Write(UserCopy(), work);
+  EXPECT_EQ(TranslateText("Brand new"), "Brand new");
+  {
+    FileSizeLimit full(100);
+    EXPECT_FALSE(FlushTranslationCopy());
+  }
+  EXPECT_EQ(Read(UserCopy()), work);
+  for (const auto& e : fs::directory_iterator(UserCopy().parent_path()))
+    EXPECT_EQ(e.path().filename(), "test.ini");  // no temporary file left behind
+  // Once there is room again the text still comes in.
+  ASSERT_TRUE(FlushTranslationCopy());
+  EXPECT_EQ(Read(UserCopy()), work + "Brand new=\r\n");
 }
 
 TEST_F(TranslationTest, TheShippedTranslationWinsOverTheCopy) {
@@ -116,6 +191,7 @@ TEST_F(TranslationTest, KeysThatWouldBreakTheFileAreEscaped) {
   const std::string texts[] = {"a=b", "Line one\r\nLine two", ";not a comment", "\\lead", " [x] y"};
   Use("[STRINGS]\r\n");
   for (const auto& t : texts) EXPECT_EQ(TranslateText(t), t);
+  ASSERT_TRUE(FlushTranslationCopy());
   const std::string copy = Read(UserCopy());
   EXPECT_NE(copy.find("\\a\\eb=\r\n"), std::string::npos) << copy;
   EXPECT_NE(copy.find("\\Line one\\r\\nLine two=\r\n"), std::string::npos);
