@@ -127,7 +127,7 @@ TEST_F(BuildProgramTest, PatchedIconIsInTheFileAndInTheRunningProgram) {
     for (int x = 0; x < 32; ++x) icon.At(x, y) = 0xFF000000u | static_cast<uint32_t>((x * 8) << 16 | (y * 8) << 8 | 0x40);
   icon.At(0, 0) = 0xFF00FF00;
   icon.Transparent = true;
-  icon.TransparentColor = 0x00FF00;
+  icon.TransparentColor = 0xFF00FF00;
   auto expected = icon.Pixels;
   expected[0] = 0;
 
@@ -205,9 +205,10 @@ TEST_F(BuildProgramTest, ProjectPayloadReadsBackAsTheProjectWithItsTexts) {
   EXPECT_EQ(back.Sounds[0]->Kind, 102);
 }
 
-TEST_F(BuildProgramTest, MissingBuildFileLeavesNoProgram) {
+TEST_F(BuildProgramTest, UnreadableBuildFileLeavesNoProgram) {
   TKPFEditor project;
   MakeTinyProject(project, TUVO_STUB_LIBRARY_DIR);
+  fs::create_directories(dir_ / "gone.txt");  // a folder where a file was listed
   project.BuildFiles = {(dir_ / "gone.txt").string()};
   std::vector<std::string> reports;
   ReportHandler old = SetReportHandler([&](ReportKind, const std::string& t) { reports.push_back(t); });
