@@ -48,9 +48,10 @@ uint8_t ComputeBuildFeatures(const TBuildFeatureFacts& facts) {
   return features;
 }
 
-bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream) {
+bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream, std::vector<std::string>* leftOut) {
   if (!parts.Project || parts.Project->empty()) return false;
   const int64_t start = stream.Position();
+  std::vector<std::string> left;
   try {
     // One allocation for the whole payload: growing by doubling would hold the
     // project's bytes up to three times for a moment.
@@ -77,6 +78,11 @@ bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream) {
       std::string path = file;
       std::replace(path.begin(), path.end(), '\\', '/');
       std::error_code ec;
+      // A file deleted since it was listed is left out; the user learns which.
+      if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) {
+        left.push_back(file);
+        continue;
+      }
       const auto size = std::filesystem::file_size(path, ec);
       if (ec || size > static_cast<uintmax_t>(INT32_MAX)) throw EFOpenError(file);
       TFileStream in(path, TFileStream::Mode::OpenRead);
@@ -88,6 +94,7 @@ bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream) {
     WriteInteger(kBuildRecordEnd, stream);
     WriteInteger(0, stream);
     WriteInteger(kBuildMark, stream);
+    if (leftOut) leftOut->insert(leftOut->end(), left.begin(), left.end());
     return true;
   } catch (const std::exception& e) {
     stream.SetSize(start);
@@ -137,8 +144,19 @@ bool TKPFEditor::WriteBuildPayload(const std::string& Description, const std::st
   parts.Title = Title;
   parts.Flags = Flags;
   parts.BuildFiles = BuildFiles;
-  if (!WriteBuildPayloadParts(parts, Stream)) return false;
+  BuildWarnings.clear();
+  std::vector<std::string> leftOut;
+  if (!WriteBuildPayloadParts(parts, Stream, &leftOut)) return false;
   if (Plugins) Plugins->Features = ComputeBuildFeatures(facts);
+  if (!leftOut.empty()) {
+    auto tr = [](const char* text) { return Translate ? Translate(text) : std::string(text); };
+    std::string text;
+    for (const auto& file : leftOut) {
+      BuildWarnings.push_back(tr("The file") + " \"" + file + "\" " + tr("no longer exists and was left out of the build"));
+      text += (text.empty() ? "" : "\n") + BuildWarnings.back();
+    }
+    ReportMessage(text);
+  }
   return true;
 }
 

@@ -64,8 +64,10 @@ struct TBuildPayloadParts {
 };
 
 // Writes everything from the project length to the mark (payload offset 0) into
-// stream. A build file that cannot be read fails the payload with "Error in
+// stream. A build file that no longer exists is left out and its name added to
+// leftOut; one that exists but cannot be read fails the payload with "Error in
 // saving file" and the file's name (reported), leaving stream as it was.
-bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream);
+bool WriteBuildPayloadParts(const TBuildPayloadParts& parts, TStream& stream,
+                            std::vector<std::string>* leftOut = nullptr);
 
 }  // namespace tuvo

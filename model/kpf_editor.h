@@ -227,6 +227,9 @@ class TKPFEditor : public TKPF {
   // False, with "Error in saving file" shown for a failure, when nothing was written.
   bool WriteBuildPayload(const std::string& Description, const std::string& Title, TStream& Stream,
                          uint8_t ColourLimit, int32_t Flags);
+  // What the last build left out and why (build files that no longer exist); shown
+  // to the user once the payload is written, which still succeeds.
+  std::vector<std::string> BuildWarnings;
 
  private:
   std::string lastCommandError_;

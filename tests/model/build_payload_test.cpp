@@ -107,18 +107,47 @@ TEST_F(BuildPayloadTest, EmbeddedFilesAreRecordsInListOrderNamedWithoutFolder) {
   EXPECT_EQ(out.Bytes(), expected);
 }
 
-TEST_F(BuildPayloadTest, MissingBuildFileFailsTheBuildAndSaysWhich) {
+TEST_F(BuildPayloadTest, ABuildFileThatNoLongerExistsIsLeftOutAndNamed) {
   ReportRecorder reports;
   TBuildPayloadParts parts;
   parts.Project = &project_;
-  parts.BuildFiles = {File("ok.txt", "x"), (dir_ / "gone.txt").string()};
+  const std::string gone = (dir_ / "gone.txt").string();
+  parts.BuildFiles = {gone, File("ok.txt", "x")};
+  TMemoryStream out;
+  std::vector<std::string> leftOut;
+  ASSERT_TRUE(WriteBuildPayloadParts(parts, out, &leftOut));
+  EXPECT_EQ(leftOut, std::vector<std::string>{gone});
+  EXPECT_TRUE(reports.texts.empty());
+  std::vector<uint8_t> expected;
+  Int(expected, 5);
+  expected.insert(expected.end(), project_.begin(), project_.end());
+  Z(expected, "");
+  Z(expected, "");
+  Z(expected, "");
+  Int(expected, 0);
+  Int(expected, 202);
+  Int(expected, 1);
+  expected.push_back('x');
+  Z(expected, "ok.txt");
+  Int(expected, 255);
+  Int(expected, 0);
+  Int(expected, 130);
+  EXPECT_EQ(out.Bytes(), expected);
+}
+
+TEST_F(BuildPayloadTest, ABuildFileThatCannotBeReadFailsTheBuildAndSaysWhich) {
+  ReportRecorder reports;
+  TBuildPayloadParts parts;
+  parts.Project = &project_;
+  fs::create_directories(dir_ / "folder.txt");  // there, but no file to read
+  parts.BuildFiles = {File("ok.txt", "x"), (dir_ / "folder.txt").string()};
   TMemoryStream out;
   out.WriteBuffer("keep", 4);
   EXPECT_FALSE(WriteBuildPayloadParts(parts, out));
   EXPECT_EQ(out.Size(), 4);
   ASSERT_EQ(reports.texts.size(), 1u);
   EXPECT_EQ(reports.texts[0].rfind("Error in saving file", 0), 0u);
-  EXPECT_NE(reports.texts[0].find("gone.txt"), std::string::npos);
+  EXPECT_NE(reports.texts[0].find("folder.txt"), std::string::npos);
 }
 
 TEST_F(BuildPayloadTest, EmptyProjectWritesNothing) {
@@ -188,6 +217,7 @@ TEST(ProjectBuildPayloadTest, ModuleSoundsWriteNoLibraryRecordAndEqualPicturesAr
   TMemoryStream payload;
   ASSERT_TRUE(p.WriteBuildPayload("d", "t", payload, 255, 0));
   EXPECT_EQ(p.Plugins->Features, 127 & ~kFeatureMod & ~kFeatureMp3);
+  EXPECT_TRUE(p.BuildWarnings.empty());
 
   TPackedPayload view;
   ASSERT_TRUE(ReadPackedPayload(payload.Memory(), payload.Size(), view));
@@ -344,6 +374,34 @@ TEST_F(BuildExecutableTest, PayloadWithoutTrailerIsRefused) {
   bad.WriteBuffer("not a payload", 13);
   EXPECT_FALSE(settings_->BuildExecutable(bad, (dir_ / "x").string(), nullptr));
   EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+TEST(ProjectBuildPayloadTest, AMissingBuildFileIsAWarningOfTheBuildNotAFailure) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("tuvo_payload_warn_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "kept.txt") << "k";
+  ReportRecorder reports;
+  TKPFEditor p;
+  p.Plugins = std::make_shared<TKPFPlugins>(testing::TempDir());
+  p.BuildFiles = {(dir / "deleted.txt").string(), (dir / "kept.txt").string()};
+  TMemoryStream payload;
+  ASSERT_TRUE(p.WriteBuildPayload("d", "t", payload, 255, 0));
+  const std::string warning = "The file \"" + (dir / "deleted.txt").string() +
+                              "\" no longer exists and was left out of the build";
+  EXPECT_EQ(p.BuildWarnings, std::vector<std::string>{warning});
+  EXPECT_EQ(reports.texts, std::vector<std::string>{warning});
+  TPackedPayload view;
+  ASSERT_TRUE(ReadPackedPayload(payload.Memory(), payload.Size(), view));
+  ASSERT_EQ(view.Records.size(), 1u);
+  EXPECT_EQ(view.Records[0].Name, "kept.txt");
+  // The next build starts without the old warnings.
+  p.BuildFiles.clear();
+  reports.texts.clear();
+  TMemoryStream again;
+  ASSERT_TRUE(p.WriteBuildPayload("d", "t", again, 255, 0));
+  EXPECT_TRUE(p.BuildWarnings.empty());
+  EXPECT_TRUE(reports.texts.empty());
+  fs::remove_all(dir);
 }
 
 }  // namespace
