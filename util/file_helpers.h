@@ -42,7 +42,7 @@ int32_t SafeStrToInt(const std::string& s);
 // One imported picture.
 struct TImportFrame {
   int16_t Kind = 0;            // 51 for GIF, BMP and PNG frames, 52 for JPEG
-  QImage Picture;              // RGB32, or ARGB32 for a PNG with partial transparency
+  QImage Picture;              // RGB32, or ARGB32 for a PNG or 32-bit BMP with alpha
   bool Transparent = false;    // the picture has a key colour
   TColor TransparentColor = 0;  // the key colour (screen colour)
   int16_t Delay = 10;          // 10 ms units

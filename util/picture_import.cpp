@@ -13,6 +13,7 @@
 
 #include "util/file_helpers.h"
 #include "util/progress.h"
+#include "util/rv_bitmap.h"
 
 namespace tuvo {
 
@@ -219,7 +220,22 @@ std::optional<QImage> DecodePicture(const QByteArray& bytes, int16_t kind, PngTr
   const char* format = kind == mkBMP ? "BMP" : kind == mkJPG ? "JPEG" : "PNG";
   PngTransparency t;
   if (kind == mkPNG && !InspectPng(bytes, t)) return std::nullopt;
-  QImage image = QImage::fromData(bytes, format);
+  QImage image;
+  if (kind == mkBMP) {
+    // Read as the BMP stream reader reads it, so a 32-bit file keeps its alpha byte;
+    // a file whose alpha bytes are all 0 carries none and stays opaque.
+    image = DecodeBmp(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (image.format() == QImage::Format_ARGB32) {
+      bool anyAlpha = false;
+      for (int y = 0; !anyAlpha && y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; !anyAlpha && x < image.width(); ++x) anyAlpha = qAlpha(row[x]) != 0;
+      }
+      t.alpha = anyAlpha;
+    }
+  } else {
+    image = QImage::fromData(bytes, format);
+  }
   if (image.isNull() || int64_t{image.width()} * image.height() > kMaxCanvasPixels) return std::nullopt;
   image = image.convertToFormat(t.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return std::nullopt;

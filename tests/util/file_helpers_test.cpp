@@ -235,6 +235,65 @@ TEST_F(PictureTest, BmpJpegAndMissingFiles) {
   EXPECT_TRUE(frames.empty());
 }
 
+// A 32-bit BMP by hand: 54-byte headers, BI_RGB, rows bottom-up, pixels B G R A.
+std::string Bmp32(int w, int h, const std::vector<uint32_t>& topDownPixels) {
+  std::string b = "BM";
+  auto le32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto le16 = [&b](uint16_t v) {
+    b.push_back(static_cast<char>(v));
+    b.push_back(static_cast<char>(v >> 8));
+  };
+  const uint32_t size = uint32_t(w) * uint32_t(h) * 4;
+  le32(54 + size);
+  le32(0);
+  le32(54);
+  le32(40);
+  le32(uint32_t(w));
+  le32(uint32_t(h));
+  le16(1);
+  le16(32);
+  le32(0);
+  le32(size);
+  for (int i = 0; i < 4; ++i) le32(0);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) le32(topDownPixels[size_t(y * w + x)]);
+  return b;
+}
+
+TEST_F(PictureTest, A32BitBmpKeepsItsAlphaByte) {
+  WriteBytes(Path("alpha.bmp"), Bmp32(2, 2, {0x80102030u, 0xFF405060u, 0x00708090u, 0x01A0B0C0u}));
+  // All alpha bytes 0: the file carries no alpha and the picture is opaque.
+  WriteBytes(Path("noalpha.bmp"), Bmp32(2, 1, {0x00102030u, 0x00405060u}));
+  TImportFrames frames;
+  ImportPictureFrames(10, Path("alpha.bmp"), frames);
+  ImportPictureFrames(10, Path("noalpha.bmp"), frames);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0]->Kind, 51);
+  EXPECT_FALSE(frames[0]->Transparent);
+  ASSERT_EQ(frames[0]->Picture.format(), QImage::Format_ARGB32);
+  EXPECT_EQ(frames[0]->Picture.pixel(0, 0), 0x80102030u);
+  EXPECT_EQ(frames[0]->Picture.pixel(1, 0), 0xFF405060u);
+  EXPECT_EQ(frames[0]->Picture.pixel(0, 1), 0x00708090u);
+  EXPECT_EQ(frames[0]->Picture.pixel(1, 1), 0x01A0B0C0u);
+  EXPECT_EQ(frames[1]->Picture.format(), QImage::Format_RGB32);
+  EXPECT_EQ(frames[1]->Picture.pixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(frames[1]->Picture.pixel(1, 0), 0xFF405060u);
+  // Loading the picture alone reads it the same way.
+  const auto loaded = LoadPictureFile(Path("alpha.bmp"));
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->pixel(0, 0), 0x80102030u);
+  // Cut short, it is no picture at all.
+  const std::string whole = Bmp32(2, 2, {1, 2, 3, 4});
+  for (size_t n = 0; n < whole.size(); ++n) {
+    WriteBytes(Path("cut.bmp"), whole.substr(0, n));
+    TImportFrames none;
+    ImportPictureFrames(10, Path("cut.bmp"), none);
+    EXPECT_TRUE(none.empty()) << n;
+  }
+}
+
 TEST_F(PictureTest, PngTransparency) {
   // RGB with one transparent colour (tRNS): the colour is kept, Transparent off.
   std::string rgb("\x01\x02\x03\xff\x00\x00", 6);
