@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QNetworkInterface>
 #include <QPixmap>
 #include <QScreen>
@@ -197,22 +198,56 @@ void ListFiles(const std::string& mask, TStrings& list) {
   ::closedir(d);
 }
 
+bool HasInternetInterface(const std::vector<TInterfaceState>& interfaces) {
+  for (const TInterfaceState& i : interfaces) {
+    if (!i.Up || !i.Running || i.Loopback) continue;
+    for (const std::string& text : i.Addresses) {
+      const QHostAddress a(QString::fromStdString(text));
+      if (!a.isNull() && !a.isLoopback() && !a.isLinkLocal()) return true;
+    }
+  }
+  return false;
+}
+
 bool IsInternetConnected() {
   try {
+    std::vector<TInterfaceState> states;
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-      auto f = i.flags();
-      if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
-          (f & QNetworkInterface::IsLoopBack))
-        continue;
-      for (const QNetworkAddressEntry& a : i.addressEntries())
-        if (!a.ip().isLoopback() && !a.ip().isLinkLocal()) return true;
+      const auto f = i.flags();
+      TInterfaceState s;
+      s.Up = (f & QNetworkInterface::IsUp) != 0;
+      s.Running = (f & QNetworkInterface::IsRunning) != 0;
+      s.Loopback = (f & QNetworkInterface::IsLoopBack) != 0;
+      for (const QNetworkAddressEntry& a : i.addressEntries()) s.Addresses.push_back(a.ip().toString().toStdString());
+      states.push_back(std::move(s));
     }
+    return HasInternetInterface(states);
   } catch (...) {
   }
   return false;
 }
 
+std::string ProxyFromEnvironmentText(const std::string& value) {
+  std::string s = value;
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+  size_t b = 0;
+  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  s = s.substr(b);
+  if (const size_t scheme = s.find("://"); scheme != std::string::npos) s = s.substr(scheme + 3);
+  if (const size_t slash = s.find('/'); slash != std::string::npos) s.resize(slash);
+  // User name and password stay out: the proxy text is shown to scripts.
+  if (const size_t at = s.rfind('@'); at != std::string::npos) s = s.substr(at + 1);
+  return s.substr(0, 255);
+}
+
 std::string GetProxyServer() {
+  // Linux programs take the desktop's proxy from the environment.
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    const std::string proxy = ProxyFromEnvironmentText(value);
+    if (!proxy.empty()) return proxy;
+  }
   TRegistry reg(RootKey::CurrentUser);
   if (!reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false))
     return {};

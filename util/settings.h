@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "util/stream_io.h"
 
@@ -55,10 +56,25 @@ void ListFiles(const std::string& mask, TStrings& list);
 
 // Whether some network interface other than loopback is up with an address.
 bool IsInternetConnected();
-// The user's HTTP proxy from "Software\Microsoft\Windows\CurrentVersion\Internet
-// Settings": "ProxyServer" when "ProxyEnable" is 1, cut to its "http=" entry.
-// Throws platform::ERegistryError when "ProxyServer" exists without an integer
-// "ProxyEnable".
+// One network interface as IsInternetConnected weighs it.
+struct TInterfaceState {
+  bool Up = false;
+  bool Running = false;
+  bool Loopback = false;
+  std::vector<std::string> Addresses;  // IPv4 or IPv6 text
+};
+// True when an interface that is up, running and not loopback has an address that
+// is neither loopback nor link-local.
+bool HasInternetInterface(const std::vector<TInterfaceState>& interfaces);
+
+// The user's HTTP proxy as "host:port" (or "host"): the first non-empty of the
+// environment's http_proxy, HTTP_PROXY, https_proxy and HTTPS_PROXY, without its
+// scheme, path and user name and password; else from
+// "Software\Microsoft\Windows\CurrentVersion\Internet Settings": "ProxyServer" when
+// "ProxyEnable" is 1, cut to its "http=" entry. Throws platform::ERegistryError when
+// that value is read and "ProxyServer" exists without an integer "ProxyEnable".
 std::string GetProxyServer();
+// An environment proxy value as GetProxyServer gives it.
+std::string ProxyFromEnvironmentText(const std::string& value);
 
 }  // namespace tuvo

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 
 #include "model/byte_builder.h"
 #include "model/fake_desktop.h"
@@ -510,11 +511,37 @@ TEST(ProxySettings, SplitsHostAndPort) {
 namespace tuvo {
 namespace {
 
+// Sets or (null) unsets an environment variable for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 TEST(ProxySettings, TheStartValuesCarryTheUsersProxy) {
   QTemporaryDir dir;
-  const char* old = std::getenv("TUVO_REGISTRY_DIR");
-  const std::string saved = old ? old : "";
-  setenv("TUVO_REGISTRY_DIR", dir.path().toStdString().c_str(), 1);
+  ScopedEnv registry("TUVO_REGISTRY_DIR", dir.path().toStdString().c_str());
+  std::vector<std::unique_ptr<ScopedEnv>> unset;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
+    unset.push_back(std::make_unique<ScopedEnv>(name, nullptr));
   EXPECT_EQ(InitialSystemValues().Proxy, "");
   {
     platform::TRegistry reg;
@@ -533,7 +560,16 @@ TEST(ProxySettings, TheStartValuesCarryTheUsersProxy) {
     reg.DeleteValue("ProxyEnable");
   }
   EXPECT_EQ(InitialSystemValues().Proxy, "");
-  setenv("TUVO_REGISTRY_DIR", saved.c_str(), 1);
+  // The desktop's proxy, from the environment, comes before the stand-in key.
+  ScopedEnv http("http_proxy", "http://me:pw@env.example:8080/");
+  v = InitialSystemValues();
+  EXPECT_EQ(v.Proxy, "env.example");
+  EXPECT_EQ(v.ProxyPort, "8080");
+  EXPECT_EQ(v.ProxyUsername, "");
+  ReadProxySettings();
+  EXPECT_EQ(SystemValues().Proxy, "env.example");
+  EXPECT_EQ(SystemValues().ProxyPort, "8080");
+  SystemVariableCleanup();
 }
 
 TEST(VariablesSection, ReadBackGivesEveryVariableTheHandlers) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -22,12 +23,17 @@ using platform::TRegistry;
 
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  // A null value unsets the variable for the scope.
+  ScopedEnv(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
     if (had_)
       setenv(name_, old_.c_str(), 1);
@@ -46,11 +52,15 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     env_ = std::make_unique<ScopedEnv>("TUVO_REGISTRY_DIR", dir_.path().toStdString() + "/reg");
+    // The desktop's proxy comes first; these tests set it themselves.
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
+      proxyEnv_.push_back(std::make_unique<ScopedEnv>(name, nullptr));
     prev_ = SetReportHandler([this](ReportKind, const std::string& t) { reports_.push_back(t); });
   }
   void TearDown() override { SetReportHandler(prev_); }
   QTemporaryDir dir_;
   std::unique_ptr<ScopedEnv> env_;
+  std::vector<std::unique_ptr<ScopedEnv>> proxyEnv_;
   ReportHandler prev_;
   std::vector<std::string> reports_;
 };
@@ -217,14 +227,78 @@ TEST_F(SettingsTest, ProxyServerWithoutKeyIsEmptyAndWithoutEnableRaises) {
   EXPECT_THROW(GetProxyServer(), platform::ERegistryError);
 }
 
+TEST_F(SettingsTest, ProxyServerFromTheEnvironmentComesFirst) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+  reg.WriteString("ProxyServer", "registry.local:1");
+  reg.WriteInteger("ProxyEnable", 1);
+  struct Case {
+    const char* http;
+    const char* https;
+    const char* result;
+  } cases[] = {
+      {"http://proxy.example:3128/", nullptr, "proxy.example:3128"},
+      {"proxy.example:8080", nullptr, "proxy.example:8080"},
+      {"http://user:secret@proxy.example:3128", nullptr, "proxy.example:3128"},
+      {"  http://spaced.example:80  ", nullptr, "spaced.example:80"},
+      {nullptr, "https://secure.example:443", "secure.example:443"},
+      {"http://plain.example:1", "https://secure.example:2", "plain.example:1"},
+      {"", "", "registry.local:1"},  // set but empty: the stand-in key
+      {nullptr, nullptr, "registry.local:1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.http ? c.http : "(unset)");
+    ScopedEnv http("http_proxy", c.http);
+    ScopedEnv https("https_proxy", c.https);
+    EXPECT_EQ(GetProxyServer(), c.result);
+  }
+  // The upper-case names count too.
+  ScopedEnv upper("HTTP_PROXY", "http://upper.example:9");
+  EXPECT_EQ(GetProxyServer(), "upper.example:9");
+}
+
+TEST(Network, ConnectedOnlyThroughAnInterfaceThatIsUpWithARoutableAddress) {
+  const TInterfaceState lo{true, true, true, {"127.0.0.1", "::1"}};
+  const TInterfaceState eth{true, true, false, {"192.168.1.20"}};
+  const TInterfaceState down{false, false, false, {"192.168.1.21"}};
+  const TInterfaceState notRunning{true, false, false, {"10.0.0.2"}};
+  const TInterfaceState linkLocal{true, true, false, {"169.254.3.4", "fe80::1"}};
+  const TInterfaceState v6{true, true, false, {"fe80::2", "2001:db8::5"}};
+  const TInterfaceState noAddress{true, true, false, {}};
+  const struct {
+    const char* what;
+    std::vector<TInterfaceState> interfaces;
+    bool connected;
+  } cases[] = {
+      {"no interfaces", {}, false},
+      {"loopback only", {lo}, false},
+      {"an interface that is down", {lo, down}, false},
+      {"up but not running", {notRunning}, false},
+      {"link-local addresses only", {lo, linkLocal}, false},
+      {"up without an address", {noAddress}, false},
+      {"a routable IPv4 address", {lo, down, eth}, true},
+      {"a routable IPv6 address", {v6}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasInternetInterface(c.interfaces), c.connected) << c.what;
+}
+
 TEST(Screen, CaptureWithoutApplicationIsEmpty) {
   if (QCoreApplication::instance()) GTEST_SKIP() << "an application object exists";
   EXPECT_TRUE(CaptureScreen().isNull());
 }
 
-TEST(Network, ConnectedStateQueryDoesNotFail) {
-  (void)IsInternetConnected();  // either answer is fine; it must not raise
-  SUCCEED();
+TEST(Network, TheConnectedStateFollowsTheSystemsInterfaces) {
+  // Whatever this machine has: the answer is the one its interfaces give.
+  std::vector<TInterfaceState> states;
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    TInterfaceState s;
+    s.Up = (i.flags() & QNetworkInterface::IsUp) != 0;
+    s.Running = (i.flags() & QNetworkInterface::IsRunning) != 0;
+    s.Loopback = (i.flags() & QNetworkInterface::IsLoopBack) != 0;
+    for (const QNetworkAddressEntry& a : i.addressEntries()) s.Addresses.push_back(a.ip().toString().toStdString());
+    states.push_back(s);
+  }
+  EXPECT_EQ(IsInternetConnected(), HasInternetInterface(states));
 }
 
 }  // namespace
