@@ -89,7 +89,11 @@ void TKPF::OpenSoundInPlayer(TMyMediaPlayer& Player, TTuvoSound& Sound, int32_t 
   }
   if (Mode < smOnce || Mode > smLoopSecond) return;
   Player.Loop = Mode == smLoop || Mode == smLoopSecond;
-  Player.Play();
+  try {
+    Player.Play();
+  } catch (const MyMediaException& e) {
+    throw MyMediaException(Sound.FileName + ": " + e.what());
+  }
 }
 
 void TKPF::PlaySoundOnChannels(TKPF& Project, int32_t Index, int32_t Mode) {

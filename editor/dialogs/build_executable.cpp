@@ -346,6 +346,8 @@ void TfmBuildExecutable::btnCompressClick() {
   });
   progress.reset();
   if (!r.Error.empty()) AskUser().Message(Latin1(r.Error), MessageKind::Error);
+  // No edit command replaces a sound's bytes: the views are told to refresh instead.
+  if (r.Converted > 0) Project->Notify(ecRefresh);
   RefreshWavTotal();
   if (r.Converted > 0 || (r.Error.empty() && !r.Cancelled)) {
     btnCompress->setEnabled(false);

@@ -124,9 +124,15 @@ TEST_F(BuildDialog, WavTotalEnablesCompression) {
 
 TEST_F(BuildDialog, CompressingStoresTheDefaultFormatWhenNoneWasChosen) {
   AddSound("cd.wav", ToneWav(44100, 16, 2, 44100));
+  std::vector<uint8_t> notified;
+  project.OnCommand = [&](const void*, uint8_t code, const CommandParam&, const CommandParam&) {
+    notified.push_back(code);
+  };
   TfmBuildExecutable d;
   d.LoadFromProject(project);
   d.btnCompressClick();
+  EXPECT_EQ(notified, std::vector<uint8_t>{ecRefresh});
+  EXPECT_TRUE(project.Modified);
   TReadOnlyMemoryStream in(project.Sounds[0]->Data.data(), int64_t(project.Sounds[0]->Data.size()));
   TWavStream w;
   w.LoadFromWavStream(in);

@@ -149,7 +149,13 @@ TEST_F(ChannelRules, SoundsThatCannotPlayRaiseTheirReason) {
   } catch (const MyMediaException& e) {
     EXPECT_EQ(std::string(e.what()).rfind("broken.mid: ", 0), 0u) << e.what();
   }
-  EXPECT_THROW(Play(kUnknown, 1), MyMediaException);  // "Device not assigned"
+  p.Media1.reset();  // a fresh channel has no kind to fall back on
+  try {
+    Play(kUnknown, 1);
+    ADD_FAILURE();
+  } catch (const MyMediaException& e) {
+    EXPECT_STREQ(e.what(), "thing.xyz: Device not assigned");
+  }
   p.Sounds[kWave]->Data.resize(20);
   EXPECT_THROW(Play(kWave, 1), MyMediaException);
 }
