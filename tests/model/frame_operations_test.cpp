@@ -13,6 +13,7 @@
 
 #include "model/kpf_editor.h"
 #include "model/script_tokens.h"
+#include "avi_fixtures.h"
 #include "project_fixtures.h"
 #include "util/avi_reader.h"
 #include "util/stream_io.h"
@@ -112,66 +113,6 @@ std::vector<uint8_t> MakeGif(int width, int height, const std::vector<GifImage>&
   return out;
 }
 
-// An uncompressed AVI of 24 bits (rows bottom-up, padded to 4 bytes), or of 8 bits with
-// RLE8 frames when rle is given. Layout: RIFF 'AVI ' { LIST hdrl { avih, LIST strl
-// { strh, strf } }, LIST movi { 00db... } }.
-std::vector<uint8_t> MakeAvi(int w, int h, uint32_t scale, uint32_t rate, const std::vector<std::vector<uint8_t>>& frames,
-                             bool rle = false, const std::vector<uint32_t>& palette = {}) {
-  auto chunk = [](const char* id, const std::vector<uint8_t>& body) {
-    Bytes b;
-    for (int i = 0; i < 4; ++i) b.i8(uint8_t(id[i]));
-    b.i32(int32_t(body.size())).raw(body);
-    if (body.size() & 1) b.i8(0);
-    return b.b;
-  };
-  auto list = [&](const char* type, const std::vector<uint8_t>& body) {
-    Bytes b;
-    for (int i = 0; i < 4; ++i) b.i8(uint8_t(type[i]));
-    b.raw(body);
-    return chunk("LIST", b.b);
-  };
-  Bytes avih;
-  avih.i32(int32_t(1000000 * scale / std::max(rate, 1u))).i32(0).i32(0).i32(0x10).i32(int32_t(frames.size()));
-  avih.i32(0).i32(1).i32(0).i32(w).i32(h).i32(0).i32(0).i32(0).i32(0);
-  Bytes strh;
-  strh.raw({'v', 'i', 'd', 's'}).raw(rle ? std::vector<uint8_t>{'m', 'r', 'l', 'e'} : std::vector<uint8_t>{0, 0, 0, 0});
-  strh.i32(0).i32(0).i32(0).i32(int32_t(scale)).i32(int32_t(rate)).i32(0).i32(int32_t(frames.size()));
-  strh.i32(0).i32(-1).i32(0).i32(0).i32(0);
-  Bytes strf;
-  strf.i32(40).i32(w).i32(h).i16(1).i16(rle ? 8 : 24).i32(rle ? 1 : 0).i32(0).i32(0).i32(0);
-  strf.i32(int32_t(palette.size())).i32(0);
-  for (uint32_t c : palette) strf.i32(int32_t(c & 0xFFFFFF));
-  std::vector<uint8_t> strl = chunk("strh", strh.b);
-  const auto f = chunk("strf", strf.b);
-  strl.insert(strl.end(), f.begin(), f.end());
-  std::vector<uint8_t> hdrl = chunk("avih", avih.b);
-  const auto s = list("strl", strl);
-  hdrl.insert(hdrl.end(), s.begin(), s.end());
-  std::vector<uint8_t> movi;
-  for (const auto& fr : frames) {
-    const auto c = chunk(rle ? "00dc" : "00db", fr);
-    movi.insert(movi.end(), c.begin(), c.end());
-  }
-  Bytes body;
-  body.raw({'A', 'V', 'I', ' '}).raw(list("hdrl", hdrl)).raw(list("movi", movi));
-  return chunk("RIFF", body.b);
-}
-
-// A 24-bit frame of one colour (0xRRGGBB) with the top-left pixel in another.
-std::vector<uint8_t> Rgb24Frame(int w, int h, uint32_t colour, uint32_t topLeft) {
-  const int stride = (w * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> px(size_t(stride) * h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = (x == 0 && y == 0) ? topLeft : colour;
-      uint8_t* p = px.data() + size_t(h - 1 - y) * stride + x * 3;  // bottom-up
-      p[0] = uint8_t(c);
-      p[1] = uint8_t(c >> 8);
-      p[2] = uint8_t(c >> 16);
-    }
-  return px;
-}
-
 // ---------------------------------------------------------------- import
 
 TEST_F(Files, AGifImportedAtIndexOneGoesBetweenTheFirstAndSecondFrames) {
@@ -263,6 +204,21 @@ TEST_F(Files, AGifOfTenThousandFramesComesInWhole) {
   ASSERT_EQ(a->Frames.size(), 10000u);
   EXPECT_EQ(a->Frames[9999]->Delay, 1 + 9999 % 3);
   EXPECT_EQ(a->Frames[9999]->Picture->GetPixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(Files, AnAviBecomesFramesWithItsFrameTime) {
+  const std::string avi = Write("v.avi", fixtures::MakeAvi(3, 2, 1, 25, {fixtures::Rgb24Frame(3, 2, 0x102030, 0xFF0000),
+                                                                     fixtures::Rgb24Frame(3, 2, 0x405060, 0x00FF00)}));
+  TKPFEditor p;
+  auto a = NewTuvoEvent();
+  a->Width = 3;
+  a->Height = 2;
+  EXPECT_EQ(ImportFileFrames(p, *a, 0, 10, avi, fmTopLeft, bgColour, 0), 2);
+  ASSERT_EQ(a->Frames.size(), 2u);
+  EXPECT_EQ(a->Frames[0]->Delay, 4);
+  EXPECT_EQ(a->Frames[1]->Picture->GetPixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(a->Frames[1]->Picture->GetPixel(2, 1), 0xFF405060u);
+  EXPECT_EQ(p.ImagePool.size(), 2u);
 }
 
 TEST(InsertPictureFrames, FitModesAndBackgrounds) {
@@ -382,105 +338,6 @@ TEST_F(Files, ImportAnimationFileSizesTheCurrentAnimationAndNotifiesOnce) {
   EXPECT_EQ(refills, 2);
   EXPECT_EQ(p.UpdateLock, 0);
   EXPECT_EQ(cur.Frames.size(), 2u);
-}
-
-// ---------------------------------------------------------------- AVI
-
-TEST_F(Files, AnUncompressedAviGivesEveryFrameWithTheStreamsDelay) {
-  const auto avi = MakeAvi(3, 2, 1, 15,
-                           {Rgb24Frame(3, 2, 0x102030, 0xFF0000), Rgb24Frame(3, 2, 0x405060, 0x00FF00), {}});
-  TImportFrames frames;
-  ImportAviFrames(Write("v.avi", avi), frames);
-  ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[0]->Delay, 7) << "1 x 100 / 15 rounded";
-  EXPECT_EQ(frames[0]->Picture.size(), QSize(3, 2));
-  EXPECT_EQ(frames[0]->Picture.pixel(0, 0), 0xFFFF0000u) << "rows are stored bottom-up";
-  EXPECT_EQ(frames[0]->Picture.pixel(2, 1), 0xFF102030u);
-  EXPECT_EQ(frames[1]->Picture.pixel(0, 0), 0xFF00FF00u);
-  EXPECT_EQ(frames[2]->Picture, frames[1]->Picture) << "an empty chunk repeats the frame";
-  EXPECT_FALSE(frames[0]->Transparent);
-}
-
-TEST_F(Files, AnRle8AviDrawsEachFrameOverTheLastOne) {
-  const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x0000FF};
-  // Frame 0: row 0 (bottom) = 1 1 1 1, row 1 = 2 2 2 2. Frame 1: a delta to (1, 1), two of 0.
-  const std::vector<uint8_t> f0 = {4, 1, 0, 0, 4, 2, 0, 1};
-  const std::vector<uint8_t> f1 = {0, 2, 1, 1, 2, 0, 0, 1};
-  TImportFrames frames;
-  ImportAviFrames(Write("r.avi", MakeAvi(4, 2, 100, 1000, {f0, f1}, true, palette)), frames);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0]->Delay, 10);
-  EXPECT_EQ(frames[0]->Picture.pixel(0, 1), 0xFFFF0000u);
-  EXPECT_EQ(frames[0]->Picture.pixel(3, 0), 0xFF0000FFu);
-  EXPECT_EQ(frames[1]->Picture.pixel(0, 0), 0xFF0000FFu);
-  EXPECT_EQ(frames[1]->Picture.pixel(1, 0), 0xFF000000u);
-  EXPECT_EQ(frames[1]->Picture.pixel(2, 0), 0xFF000000u);
-  EXPECT_EQ(frames[1]->Picture.pixel(3, 0), 0xFF0000FFu);
-  EXPECT_EQ(frames[1]->Picture.pixel(0, 1), 0xFFFF0000u);
-}
-
-TEST(AviFrameDelay, ScaleAndRate) {
-  EXPECT_EQ(AviFrameDelay(1, 15), 7);
-  EXPECT_EQ(AviFrameDelay(1, 25), 4);
-  EXPECT_EQ(AviFrameDelay(1001, 30000), 3);
-  EXPECT_EQ(AviFrameDelay(500, 0), 5) << "no rate: scale div 100";
-  EXPECT_EQ(AviFrameDelay(50, 0), 1) << "never below one tick";
-}
-
-TEST_F(Files, TruncatedFlippedAndUnsupportedAvisImportNothing) {
-  const auto good = MakeAvi(3, 2, 1, 10, {Rgb24Frame(3, 2, 1, 2), Rgb24Frame(3, 2, 3, 4)});
-  TImportFrames ok;
-  ImportAviFrames(Write("ok.avi", good), ok);
-  ASSERT_EQ(ok.size(), 2u);
-  for (size_t cut = 0; cut < good.size(); ++cut) {
-    TImportFrames frames;
-    frames.push_back(NewImportFrame());  // what was there stays, nothing is added
-    const std::string path = Write("cut.avi", std::vector<uint8_t>(good.begin(), good.begin() + long(cut)));
-    EXPECT_THROW(ImportAviFrames(path, frames), EAviError) << cut;
-    EXPECT_EQ(frames.size(), 1u) << cut;
-  }
-  for (size_t i = 0; i < good.size(); ++i) {
-    auto bad = good;
-    bad[i] ^= 0xFF;
-    TImportFrames frames;
-    try {
-      ImportAviFrames(Write("flip.avi", bad), frames);
-      EXPECT_LE(frames.size(), 2u);
-    } catch (const EAviError&) {
-      EXPECT_TRUE(frames.empty());
-    }
-  }
-  struct Case {
-    std::vector<uint8_t> bytes;
-    const char* message;
-  } cases[] = {
-      {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "Failed to open AVI file"},
-      {MakeAvi(3, 2, 1, 10, {}), "Failed to decompress AVI frame"},
-  };
-  for (const auto& c : cases) {
-    TImportFrames frames;
-    try {
-      ImportAviFrames(Write("case.avi", c.bytes), frames);
-      ADD_FAILURE() << c.message;
-    } catch (const EAviError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
-  // A compressed codec the reader does not decode.
-  auto mjpg = good;
-  for (size_t i = 0; i + 4 <= mjpg.size(); ++i)
-    if (std::memcmp(&mjpg[i], "strf", 4) == 0) {
-      mjpg[i + 8 + 16] = 'M';  // biCompression
-      break;
-    }
-  TImportFrames frames;
-  try {
-    ImportAviFrames(Write("mjpg.avi", mjpg), frames);
-    ADD_FAILURE();
-  } catch (const EAviError& e) {
-    EXPECT_STREQ(e.what(), "Failed to start AVI decompression");
-  }
-  EXPECT_THROW(ImportAviFrames(Path("missing.avi"), frames), EAviError);
 }
 
 // ---------------------------------------------------------------- flips and resize
