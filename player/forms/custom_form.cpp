@@ -1096,6 +1096,11 @@ bool TfmCustomForm::SetProperty(TMyObject& o, uint8_t code, const TVariant& valu
     case 11: o.Tag = number; break;
     case 12:
       if (!IsValidObjectName(text)) return false;
+      // Names stay unique among the controls, as the reader holds them.
+      for (const auto& other : Objects)
+        if (other.get() != &o && other->Kind() != okForm && !isForm && !text.empty() &&
+            Upper(other->Name) == Upper(text))
+          return false;
       o.Name = text;
       if (c && !isForm) c->setObjectName(Text8(text));
       break;

@@ -138,6 +138,7 @@ TEST_F(CustomFormTest, SettingPropertiesFollowsTheCodeTable) {
       {"Label1", 0, "Caption!", true, [](TfmCustomForm& f) { EXPECT_EQ(f.FindObject("Label1")->Text, "Caption!"); }},
       {"Label1", 12, "Renamed", true, [](TfmCustomForm& f) { EXPECT_NE(f.FindObject("Renamed"), nullptr); }},
       {"Renamed", 12, "bad name", false, nullptr},
+      {"Renamed", 12, "edit1", false, nullptr},  // another object has that name
       {"Check1", 8, "yes", true, [](TfmCustomForm& f) {
          EXPECT_TRUE(static_cast<TMyCheckBox*>(f.FindObject("Check1"))->Checked);
        }},
@@ -442,6 +443,37 @@ TEST_F(EngineFormsTest, VisibleFormsAreCountedClosedAndOwnTheirKeys) {
   engine->CloseFormWindows();
   EXPECT_EQ(engine->VisibleFormCount(), 0);
   EXPECT_FALSE(engine->Forms[0]->Shown);  // the close callback clears it
+}
+
+// Records the scripts the engine starts.
+class KeyPlayer : public testing::RecordingPlayer {
+ public:
+  std::vector<int32_t> started;
+  void RunScriptById(int32_t Id, void*) override { started.push_back(Id); }
+};
+
+TEST(EngineFormKeys, AKeyTypedIntoAFormIsTheCharactersKeyPress) {
+  testing::ResetPlayerProcess();
+  KeyPlayer engine;
+  engine.AfterConstruction();
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = 9;
+  script->Trigger = stKeypress;
+  engine.Scripts.push_back(std::move(script));
+  auto f = std::make_unique<TTuvoForm>();
+  f->Name = "Keys";
+  f->SetRecords(SampleForm());
+  engine.Forms.push_back(std::move(f));
+  TfmCustomForm* w = engine.FormWindow(engine.Forms[0].get());
+  w->ShowForm(0);
+  ASSERT_NE(w->Widget()->windowHandle(), nullptr);
+  engine.ApplicationMessage(WM_KEYDOWN, 65, 0, w->Widget()->windowHandle());
+  EXPECT_EQ(engine.started, std::vector<int32_t>{9});
+  QWidget stranger;
+  stranger.show();
+  engine.ApplicationMessage(WM_KEYDOWN, 65, 0, stranger.windowHandle());
+  EXPECT_EQ(engine.started, std::vector<int32_t>{9});  // another program's window: not ours
+  engine.CloseFormWindows();
 }
 
 TEST_F(EngineFormsTest, StayOnTopOfTheCharacterCoversItsForms) {
