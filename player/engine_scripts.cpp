@@ -4,6 +4,7 @@
 
 #include "player/actions/character_actions.h"
 #include "player/actions/stream_actions.h"
+#include "player/actions/surface_actions.h"
 #include "player/actions/variable_actions.h"
 #include "player/kpf_player.h"
 #include "player/application.h"
@@ -21,6 +22,7 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     r.ProjectFolder = ProjectFolder;
     r.OnFireTrigger = [this](int32_t trigger) { FireTrigger(trigger); };
     InstallXmlFamily(r);
+    InstallSurfaceActions(r)->RunClickScript = [this](int32_t id) { RunScriptById(id, this); };
     // Who started a script is the engine's, whoever ran it (a timer, a nested call).
     r.OnCallerChanged = [this, &r] {
       ScriptSender = r.ScriptSender;
