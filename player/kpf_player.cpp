@@ -1,4 +1,5 @@
 #include "player/kpf_player.h"
+#include "player/script_runner.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -85,7 +86,6 @@ void TCustomKPFPlayer::Initialize() {
   ScriptFormName.clear();
   ScriptObjectName.clear();
   SpawnCounter = 0;
-  CurrentSurfaceIndex = 0;
   Dragging = false;
   DoubleClicked = false;
   WindowRegion.clear();
@@ -95,13 +95,10 @@ void TCustomKPFPlayer::Initialize() {
 }
 
 void TCustomKPFPlayer::CreateRunTimeObjects() {
-  XMLNames = {"DEFAULT"};
-  XMLDocuments.clear();
+  Runner().FreeScriptObjects();
   PlaylistQueue.clear();
   Arrays.clear();
   Balloon = std::make_unique<player::TRVHint>();
-  Surfaces.fill(nullptr);
-  CurrentSurface = nullptr;
   AppEvents = true;
   InputHook = MakeInputHook(*this);
   TimerFactor = 1;
@@ -116,14 +113,11 @@ void TCustomKPFPlayer::FreeRunTimeObjects() {
   HideItem = MuteItem = RunOnStartupItem = StayOnTopItem = AboutItem = UninstallItem = nullptr;
   FirstSeparator = SecondSeparator = CloseItem = nullptr;
   PlaylistQueue.clear();
-  XMLDocuments.clear();
-  XMLNames.clear();
+  if (Runner_) Runner_->FreeScriptObjects();
   Arrays.clear();
   Balloon.reset();
   AppEvents = false;
   InputHook.reset();
-  Surfaces.fill(nullptr);
-  CurrentSurface = nullptr;
   TrimWorkingSet();
   StateFlags &= ~1u;
 }
@@ -262,7 +256,7 @@ void TCustomKPFPlayer::Shutdown() {
   });
   Guarded([&] {
     FreeScriptTimers();
-    XMLDocuments.clear();
+    if (Runner_) Runner_->FreeScriptObjects();
     Dragging = false;
     DoubleClicked = false;
     FollowingMouse = false;

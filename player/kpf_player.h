@@ -51,8 +51,6 @@ constexpr int32_t WM_MBUTTONDOWN = 0x0207;
 // Objects of later parts that the engine keeps while it runs.
 struct TScriptTimer;
 struct TArrayItem;
-struct TDrawingSurface;
-struct TScriptXMLDocument;
 namespace player {
 class TRVHint;
 }
@@ -202,9 +200,6 @@ class TCustomKPFPlayer : public TKPF {
 
   bool ScreenSaverRun = false;
   int32_t GrabX = 0, GrabY = 0;
-  uint8_t CurrentSurfaceIndex = 0;
-  std::array<TDrawingSurface*, 32> Surfaces{};
-  TDrawingSurface* CurrentSurface = nullptr;
   void* ScriptSender = nullptr;
   std::string ScriptFormName;
   std::string ScriptObjectName;
@@ -219,8 +214,6 @@ class TCustomKPFPlayer : public TKPF {
   std::function<void(TCustomKPFPlayer* Source, TCustomKPFPlayer* Target, TTuvoVariable* Variable)>
       OnBroadcastVariable;  // Target nullptr = every other engine
   TStrings PlaylistQueue;
-  TStrings XMLNames;
-  std::vector<TScriptXMLDocument*> XMLDocuments;
   bool IsPreview = false;
   std::vector<std::unique_ptr<TArrayItem>> Arrays;
   bool ScreenSaverConfigure = false;

@@ -124,6 +124,16 @@ class TScriptRunner {
   THandleTable Handles;
   // The memory streams of the character's scripts (made on first use).
   TScriptStreams& Streams();
+  // The families that keep objects for the character's scripts (drawing surfaces, XML
+  // documents) forget them here when the character frees its run-time objects.
+  std::vector<std::function<void()>> ScriptObjectResets;
+  void FreeScriptObjects() {
+    for (const auto& reset : ScriptObjectResets) reset();
+  }
+  // The current XML document, for the families that load or send it; unset without
+  // the XML feature. Load raises when the bytes are no document.
+  std::function<void(const char* Data, size_t Size)> LoadXmlDocument;
+  std::function<std::string()> XmlDocumentText;
   // Per family; a family without a handler does nothing yet.
   std::array<TActionHandler, 9> FamilyHandlers;
   // Lets the event loop in (the player processes pending events). A run that has gone

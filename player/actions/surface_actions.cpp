@@ -127,6 +127,11 @@ void TSurfaceActions::SelectSurface(int32_t Index) {
   if (Index >= 0 && Index < kSurfaceSlots) currentSlot_ = static_cast<size_t>(Index);
 }
 
+void TSurfaceActions::Reset() {
+  for (auto& s : slots_) s.reset();
+  currentSlot_ = 0;
+}
+
 void TSurfaceActions::ReapplyRegions() {
   for (const auto& s : slots_)
     if (s && s->Window && s->Visible) s->Window->SetPicture(s->Bitmap, s->TransparentColor);
@@ -334,6 +339,9 @@ std::shared_ptr<TSurfaceActions> InstallSurfaceActions(TScriptRunner& runner) {
   auto actions = std::make_shared<TSurfaceActions>(runner);
   runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Surface)] =
       [actions](TTuvoScript& script, TKPFExeAction& line) { return actions->Execute(script, line); };
+  runner.ScriptObjectResets.push_back([weak = std::weak_ptr<TSurfaceActions>(actions)] {
+    if (auto a = weak.lock()) a->Reset();
+  });
   return actions;
 }
 

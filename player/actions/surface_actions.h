@@ -65,6 +65,8 @@ class TSurfaceActions {
   void SelectSurface(int32_t Index);
   TDrawingSurface* Current() const { return slots_[currentSlot_].get(); }
   int CurrentSlot() const { return static_cast<int>(currentSlot_); }
+  // Frees every surface and its window; slot 0 is current again.
+  void Reset();
   // Cuts every shown surface window to its picture again.
   void ReapplyRegions();
 

@@ -181,6 +181,14 @@ void TXmlActions::FreeXMLDocument() {
   current_ = -1;
 }
 
+void TXmlActions::Reset() {
+  while (!documents_.empty()) {
+    current_ = 0;
+    FreeXMLDocument();
+  }
+  SelectXMLDocument("DEFAULT");
+}
+
 void TXmlActions::Load(const char* data, size_t size) {
   Document& d = Current();
   for (pugi::xml_node n = d.Xml.first_child(); n; n = n.next_sibling()) Forget(n);
@@ -588,6 +596,19 @@ int32_t TXmlActions::Execute(TTuvoScript&, TKPFExeAction& line) {
 void InstallXmlFeature() {
   XmlDocumentActions() = [](TScriptRunner& runner) -> TActionHandler {
     auto actions = std::make_shared<TXmlActions>(runner);
+    std::weak_ptr<TXmlActions> weak = actions;
+    runner.ScriptObjectResets.push_back([weak] {
+      if (auto a = weak.lock()) a->Reset();
+    });
+    runner.LoadXmlDocument = [weak](const char* data, size_t size) {
+      auto a = weak.lock();
+      if (!a || !a->HasCurrentDocument()) throw std::runtime_error("No XML document");
+      a->LoadText(data, size);
+    };
+    runner.XmlDocumentText = [weak] {
+      auto a = weak.lock();
+      return a ? a->XmlText() : std::string();
+    };
     return [actions](TTuvoScript& script, TKPFExeAction& line) { return actions->Execute(script, line); };
   };
 }

@@ -33,7 +33,11 @@ class TXmlActions {
   void SelectXMLDocument(const std::string& name);
   // Frees the current document; none is current afterwards.
   void FreeXMLDocument();
+  // Frees every document; an empty "DEFAULT" is current again.
+  void Reset();
   bool HasCurrentDocument() const { return current_ >= 0; }
+  // Replaces the current document's content; raises when the text is no document.
+  void LoadText(const char* data, size_t size) { Load(data, size); }
   // The current document as text; empty without one.
   std::string XmlText() const;
 
