@@ -3,6 +3,7 @@
 #include <QEventLoop>
 
 #include "player/actions/character_actions.h"
+#include "player/actions/http_actions.h"
 #include "player/actions/stream_actions.h"
 #include "player/actions/surface_actions.h"
 #include "player/actions/variable_actions.h"
@@ -23,6 +24,14 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     r.OnFireTrigger = [this](int32_t trigger) { FireTrigger(trigger); };
     InstallXmlFamily(r);
     InstallSurfaceActions(r)->RunClickScript = [this](int32_t id) { RunScriptById(id, this); };
+    THttpActionHost http;
+    http.AddInstance = [this](const std::vector<uint8_t>& project) -> int32_t {
+      if (!OnAddPlayer) return 0;
+      TMemoryStream stream(project);
+      TCustomKPFPlayer* added = OnAddPlayer(Handle, std::string(), &stream);
+      return added ? added->Handle : 0;
+    };
+    InstallHttpActions(r, std::move(http));
     // Who started a script is the engine's, whoever ran it (a timer, a nested call).
     r.OnCallerChanged = [this, &r] {
       ScriptSender = r.ScriptSender;

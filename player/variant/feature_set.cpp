@@ -11,6 +11,9 @@
 #ifndef TUVO_NO_FEATURE_XML
 #include "player/feature_xml/xml_actions.h"
 #endif
+#ifndef TUVO_NO_FEATURE_NET
+#include "player/feature_net/curl_transfer.h"
+#endif
 
 namespace tuvo {
 namespace {
@@ -24,6 +27,9 @@ bool InstallVariant() {
 #endif
 #ifndef TUVO_NO_FEATURE_XML
   InstallXmlFeature();
+#endif
+#ifndef TUVO_NO_FEATURE_NET
+  InstallNetFeature();
 #endif
   // Every program carries its icon image, whether or not a window shows it yet.
   const volatile uint8_t* icon = kAppIconResource.data();
