@@ -1,10 +1,13 @@
 #include "player/actions/stream_actions.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "model/variables.h"
+#include "platform/atomic_file.h"
 #include "player/action_table.h"
+#include "util/settings.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -45,9 +48,19 @@ void TScriptStreams::Free(int32_t handle) {
   std::erase_if(streams_, [s](const std::unique_ptr<TMemoryStream>& p) { return p.get() == s; });
 }
 
-std::string StreamDataFileName(const std::string& name) {
+int64_t& MaxScriptStreamSize() {
+  static int64_t limit = int64_t{256} << 20;
+  return limit;
+}
+
+std::string StreamDataFileName(const std::string& name, const std::string& documentsFolder) {
   std::string file = name;
   std::replace(file.begin(), file.end(), '\\', '/');
+  if (!documentsFolder.empty() && (file.empty() || file.front() != '/')) {
+    std::string folder = documentsFolder;
+    if (folder.back() != '/') folder += '/';
+    file = folder + file;
+  }
   const size_t slash = file.find_last_of('/');
   const size_t dot = file.find_last_of('.');
   const std::string ext =
@@ -73,6 +86,11 @@ int32_t ExecuteStreamAction(TScriptRunner& r, TKPFExeAction& line) {
   auto N = [&](int i) { return r.EvalInteger(TScriptRunner::Str(line, i)); };
   auto V = [&](int i) -> TTuvoVariable& { return r.Var(line, i); };
   auto Of = [&](int i) -> TMemoryStream& { return streams.Get(V(i).AsInteger()); };
+  // A write that would grow a stream past the limit fails.
+  auto Room = [](TMemoryStream& s, int64_t n) -> TMemoryStream& {
+    if (s.Position() + n > MaxScriptStreamSize()) throw std::length_error("Stream too large");
+    return s;
+  };
   switch (line.ActionId & kActionIdMask) {
     case scNewStream: SetNumber(V(0), streams.New()); break;
     case scFreeObject: {
@@ -94,7 +112,9 @@ int32_t ExecuteStreamAction(TScriptRunner& r, TKPFExeAction& line) {
     }
     case scSetStreamPosition: {
       TMemoryStream& s = Of(0);
-      s.SetPosition(N(1));
+      const int32_t position = N(1);
+      if (position < 0) throw std::out_of_range("Negative stream position");
+      s.SetPosition(position);
       break;
     }
     case scGetStreamSize: SetNumber(V(0), static_cast<int32_t>(Of(1).Size())); break;
@@ -106,36 +126,47 @@ int32_t ExecuteStreamAction(TScriptRunner& r, TKPFExeAction& line) {
     }
     case scLoadStream: {
       TMemoryStream& s = Of(0);
+      const std::string file = StreamDataFileName(S(1), GetMyDocumentsFolder());
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      if (ec || static_cast<int64_t>(size) > MaxScriptStreamSize()) throw std::runtime_error("Cannot load " + file);
       TMemoryStream data;
-      data.LoadFromFile(StreamDataFileName(S(1)));
+      data.LoadFromFile(file);
       s.Clear();
       s.WriteBuffer(data.Memory(), data.Size());
       s.SetPosition(0);
       break;
     }
-    case scSaveStream: Of(0).SaveToFile(StreamDataFileName(S(1))); break;
+    case scSaveStream: {
+      const TMemoryStream& s = Of(0);
+      const std::string file = StreamDataFileName(S(1), GetMyDocumentsFolder());
+      std::string why;
+      if (!platform::ReplaceFileAtomically(file, s.Memory(), s.Bytes().size(), -1, &why))
+        throw std::runtime_error("Cannot write " + file + ": " + why);
+      break;
+    }
     case scReadByte: SetNumber(V(0), ReadByte(Of(1))); break;
     case scReadWord: SetNumber(V(0), ReadWord(Of(1))); break;
     case scReadInteger: SetNumber(V(0), ReadInteger(Of(1))); break;
     case scReadText: V(0).SetValue(TVariant(ReadString(Of(1)))); break;
     case scWriteByte: {
       const auto value = static_cast<uint8_t>(N(1));
-      WriteByte(value, Of(0));
+      WriteByte(value, Room(Of(0), 1));
       break;
     }
     case scWriteWord: {
       const auto value = static_cast<uint16_t>(N(1));
-      WriteWord(value, Of(0));
+      WriteWord(value, Room(Of(0), 2));
       break;
     }
     case scWriteInteger: {
       const int32_t value = N(1);
-      WriteInteger(value, Of(0));
+      WriteInteger(value, Room(Of(0), 4));
       break;
     }
     case scWriteText: {
       const std::string text = S(1);
-      WriteString(text, Of(0));
+      WriteString(text, Room(Of(0), static_cast<int64_t>(text.size()) + 1));
       break;
     }
     default: break;

@@ -39,8 +39,11 @@ class TScriptStreams {
 };
 
 // The data file of the stream actions: ".KPFDAT" is added unless the name ends in
-// ".KPFDAT" or ".XML" (letter case ignored); '\' separates folders too.
-std::string StreamDataFileName(const std::string& name);
+// ".KPFDAT" or ".XML" (letter case ignored); '\' separates folders too. A relative
+// name is taken in documentsFolder, as the XML files of scripts are.
+std::string StreamDataFileName(const std::string& name, const std::string& documentsFolder = {});
+// The largest stream a script may make, load or write (256 MiB; tests lower it).
+int64_t& MaxScriptStreamSize();
 
 // Whether the id is one of the memory-stream actions.
 bool IsStreamAction(int32_t id);

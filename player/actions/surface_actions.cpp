@@ -86,6 +86,14 @@ void Fill(QImage& image, TColor colour) { image.fill(Colour(colour)); }
 
 void SetNumber(TTuvoVariable& v, int32_t n) { v.SetValue(TVariant(n)); }
 
+QImage NewPicture(int32_t w, int32_t h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (w > kMaxSurfaceSide || h > kMaxSurfaceSide || int64_t{w} * h > kMaxSurfacePixels)
+    throw std::length_error("Surface too large");
+  return QImage(w, h, QImage::Format_RGB32);
+}
+
 }  // namespace
 
 TSurfaceWindow::TSurfaceWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
@@ -174,11 +182,11 @@ int32_t TSurfaceActions::Execute(TTuvoScript&, TKPFExeAction& line) {
   const int32_t id = line.ActionId & kActionIdMask;
   if (id == scNewSurface) {
     const int32_t w = N(0), h = N(1);
+    // New area takes the white of a new picture, as resizing a new one does.
+    QImage sized = NewPicture(w, h);
+    sized.fill(Qt::white);
     slots_[currentSlot_].reset();
     auto s = NewSurface();
-    // New area takes the white of a new picture, as resizing a new one does.
-    QImage sized(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
-    sized.fill(Qt::white);
     s->Bitmap = sized;
     slots_[currentSlot_] = std::move(s);
     if (line.Kinds.size() == 3) SetNumber(r.Var(line, 2), static_cast<int32_t>(currentSlot_));
@@ -282,7 +290,7 @@ int32_t TSurfaceActions::Execute(TTuvoScript&, TKPFExeAction& line) {
     }
     case scSetSurfaceSize: {
       const int32_t w = N(0), h = N(1);
-      QImage sized(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
+      QImage sized = NewPicture(w, h);
       Fill(sized, s.TransparentColor);
       QPainter p(&sized);
       p.drawImage(0, 0, s.Bitmap);

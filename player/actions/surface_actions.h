@@ -53,6 +53,10 @@ struct TDrawingSurface {
 };
 
 constexpr int kSurfaceSlots = 32;
+// A surface a script asks for may be at most this wide and high, and hold at most
+// kMaxSurfacePixels pixels (100 MB of pixels): larger sizes fail the line.
+constexpr int32_t kMaxSurfaceSide = 16384;
+constexpr int64_t kMaxSurfacePixels = int64_t{25} << 20;
 
 class TSurfaceActions {
  public:

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 namespace tuvo {
 namespace {
@@ -22,6 +23,12 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
   }
   sink->body->insert(sink->body->end(), data, data + n);
   return n;
+}
+
+// A header value from a script cannot start another header.
+std::string HeaderValue(std::string v) {
+  std::erase_if(v, [](char ch) { return ch == '\r' || ch == '\n' || ch == '"'; });
+  return v;
 }
 
 }  // namespace
@@ -49,6 +56,7 @@ THttpResult CurlTransfer(const THttpRequestSpec& spec) {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 600L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, spec.Agent.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Write);
@@ -69,7 +77,7 @@ THttpResult CurlTransfer(const THttpRequestSpec& spec) {
     curl_slist* h = nullptr;
     h = curl_slist_append(h, spec.SOAPAction.empty() ? "Content-Type: application/x-www-form-urlencoded"
                                                      : "Content-Type: text/xml");
-    if (!spec.SOAPAction.empty()) h = curl_slist_append(h, ("SOAPAction: \"" + spec.SOAPAction + "\"").c_str());
+    if (!spec.SOAPAction.empty()) h = curl_slist_append(h, ("SOAPAction: \"" + HeaderValue(spec.SOAPAction) + "\"").c_str());
     headers.reset(h);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, spec.Body.data());

@@ -209,6 +209,29 @@ TEST_F(HttpTest, ThePoolRunsEightAtOnceAndReportsToWhoAsked) {
   EXPECT_EQ(THttpPool::Instance().BusyCount(), 0);
 }
 
+TEST_F(HttpTest, ABackgroundAnswerForACharacterThatWentTouchesNothing) {
+  auto gate = std::make_shared<Gate>();
+  HttpTransfer() = [gate](const THttpRequestSpec&) {
+    gate->Wait();
+    return Answer("late");
+  };
+  {
+    TKPF other;
+    TScriptRunner gone(other);
+    InstallHttpActions(gone, {});
+    testing::ScriptMaker m(other, gone);
+    m.Run(scNewStream, {m.V("s")});
+    m.Run(scDownloadInBackground, {S("http://x/late"), Num(1), Num(2), m.V("s")});
+    gate->WaitFor(1);
+  }
+  gate->Open();
+  QElapsedTimer t;
+  t.start();
+  while (THttpPool::Instance().BusyCount() > 0 && t.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(THttpPool::Instance().BusyCount(), 0);
+}
+
 // A tiny HTTP server on the loopback address, served by the test's event loop.
 class LoopbackServer : public QObject {
  public:
@@ -219,6 +242,7 @@ class LoopbackServer : public QObject {
         connect(s, &QTcpSocket::readyRead, s, [this, s] {
           request += s->readAll();
           if (!request.contains("\r\n\r\n")) return;
+          seen.push_back(request);
           const bool missing = request.startsWith("GET /missing");
           const QByteArray body = missing ? QByteArray("gone") : QByteArray("<r><served/></r>");
           s->write((missing ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n") +
@@ -235,6 +259,7 @@ class LoopbackServer : public QObject {
   }
   QTcpServer server;
   QByteArray request;
+  std::vector<QByteArray> seen;  // every request's head, as it came
 };
 
 TEST_F(HttpTest, RealTransfersToALoopbackServer) {
@@ -260,6 +285,31 @@ TEST_F(HttpTest, RealTransfersToALoopbackServer) {
   maker.Run(scDownloadToStream, {S(server.Url("/doc")), Num(ok), Num(failed), maker.V("s")});
   MaxHttpAnswer() = saved;
   EXPECT_EQ(maker.Value("fails"), 2);
+}
+
+TEST_F(HttpTest, ProxyCredentialsGoToTheProxyOnlyAndHeadersStayOneLine) {
+  HttpTransfer() = CurlTransfer;
+  LoopbackServer proxy;
+  TSystemValues& v = SystemValues();
+  const TSystemValues before = v;
+  v.Proxy = "127.0.0.1";
+  v.ProxyPort = std::to_string(proxy.server.serverPort());
+  v.ProxyUsername = "user";
+  v.ProxyPassword = "secret";
+  const int32_t ok = Counter("oks"), failed = Counter("fails");
+  maker.Run(scNewStream, {maker.V("s")});
+  maker.Run(scDownloadToStream, {S("http://example.invalid/doc"), Num(ok), Num(failed), maker.V("s")});
+  maker.Run(scLoadXMLFromText, {S("<q/>")});
+  maker.Run(scPostXMLToURL, {S("http://example.invalid/soap"), S("urn:A\r\nX-Injected: 1"), Num(ok), Num(failed)});
+  v = before;
+  EXPECT_EQ(Stream("s"), "<r><served/></r>");
+  ASSERT_EQ(proxy.seen.size(), 2u);
+  for (const QByteArray& head : proxy.seen) {
+    EXPECT_TRUE(head.contains("Proxy-Authorization: Basic dXNlcjpzZWNyZXQ=")) << head.toStdString();
+    EXPECT_FALSE(head.contains("\r\nAuthorization:")) << head.toStdString();
+    EXPECT_FALSE(head.contains("\r\nX-Injected")) << head.toStdString();
+  }
+  EXPECT_TRUE(proxy.seen[1].contains("SOAPAction: \"urn:AX-Injected: 1\""));
 }
 
 }  // namespace

@@ -57,6 +57,17 @@ TEST_F(SurfaceTest, NothingDrawsBeforeASurfaceIsMade) {
   EXPECT_EQ(surfaces->Current()->Bitmap.size(), QSize(100, 40));
 }
 
+TEST_F(SurfaceTest, AHugeSurfaceIsRefusedAndTheOldOneStays) {
+  Run(scNewSurface, {E("10"), E("10")});
+  Run(scNewSurface, {E("100000"), E("100000")});
+  ASSERT_NE(surfaces->Current(), nullptr);
+  EXPECT_EQ(surfaces->Current()->Bitmap.size(), QSize(10, 10));
+  Run(scSetSurfaceSize, {E("20000"), E("20000")});
+  EXPECT_EQ(surfaces->Current()->Bitmap.size(), QSize(10, 10));
+  Run(scSetSurfaceSize, {E("-5"), E("3")});
+  EXPECT_EQ(surfaces->Current()->Bitmap.width(), 0);  // an empty picture, no failure
+}
+
 TEST_F(SurfaceTest, PenModesBrushesAndPixels) {
   Run(scNewSurface, {E("20"), E("20")});
   Run(scSetBrush, {Num(0x000000), Num(0)});

@@ -15,6 +15,7 @@
 #include "player/feature_xml/xml_actions.h"
 #include "player/script_runner.h"
 #include "player/actions/action_test_support.h"
+#include "util/settings.h"
 #include "util/stream_io.h"
 
 namespace tuvo {
@@ -382,6 +383,31 @@ TEST_F(XmlFixture, StreamsAreWrittenReadSavedAndFreed) {
   EXPECT_EQ(Value("size"), -1);
 }
 
+TEST_F(XmlFixture, RelativeDataFilesLiveInTheDocumentsFolderAndStreamsHaveALimit) {
+  Do(scNewStream, {V("s")});
+  Do(scWriteText, {V("s"), S("saved")});
+  Do(scSaveStream, {V("s"), S("xml_actions_test_data")});
+  const std::string saved = GetMyDocumentsFolder() + "/xml_actions_test_data.KPFDAT";
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+  Do(scNewStream, {V("back")});
+  Do(scLoadStream, {V("back"), S("xml_actions_test_data")});
+  Do(scReadText, {V("t"), V("back")});
+  EXPECT_EQ(Text("t"), "saved");
+  QFile::remove(QString::fromStdString(saved));
+
+  const int64_t limit = MaxScriptStreamSize();
+  MaxScriptStreamSize() = 8;
+  Do(scNewStream, {V("small")});
+  Do(scWriteInteger, {V("small"), E("1")});
+  Do(scWriteInteger, {V("small"), E("2")});
+  Do(scWriteInteger, {V("small"), E("3")});  // past the limit: fails
+  Do(scSetStreamPosition, {V("small"), E("100000000")});
+  Do(scWriteByte, {V("small"), E("1")});  // nor does a far position grow it
+  MaxScriptStreamSize() = limit;
+  Do(scGetStreamSize, {V("size"), V("small")});
+  EXPECT_EQ(Value("size"), 8);
+}
+
 TEST(StreamDataFileNameTest, AddsTheDataExtensionUnlessItIsThereOrXml) {
   struct Case {
     const char* in;
@@ -390,6 +416,8 @@ TEST(StreamDataFileNameTest, AddsTheDataExtensionUnlessItIsThereOrXml) {
   for (const Case& c : {Case{"a.dat", "a.dat.KPFDAT"}, Case{"a.xml", "a.xml"}, Case{"a.XmL", "a.XmL"},
                         Case{"a.kpfdat", "a.kpfdat"}, Case{"dir.v2\\a", "dir.v2/a.KPFDAT"}, Case{"a", "a.KPFDAT"}})
     EXPECT_EQ(StreamDataFileName(c.in), c.out) << c.in;
+  EXPECT_EQ(StreamDataFileName("a.dat", "/home/u/Documents"), "/home/u/Documents/a.dat.KPFDAT");
+  EXPECT_EQ(StreamDataFileName("/tmp/a.xml", "/home/u/Documents"), "/tmp/a.xml");
 }
 
 class NoXmlFeature : public XmlFixture {
