@@ -328,18 +328,23 @@ void MergeDuplicateImages(TKPF& Project) {
     TRVBitmap& pic = *pool[i];
     if (replacement.count(&pic)) continue;
     uint64_t key;
-    {
-      PixelView view(pic);
-      const size_t n = size_t(pic.Width) * pic.Height;
-      key = HashPixels(view.Data(), view.Data() ? n : 0, (uint64_t(pic.Width) << 16) | pic.Height);
+    TRVBitmap* same = nullptr;
+    try {
+      {
+        PixelView view(pic);
+        const size_t n = size_t(pic.Width) * pic.Height;
+        key = HashPixels(view.Data(), view.Data() ? n : 0, (uint64_t(pic.Width) << 16) | pic.Height);
+      }
+      for (TRVBitmap* earlier : seen[key])
+        if (SamePixels(*earlier, pic)) {
+          same = earlier;
+          break;
+        }
+    } catch (const std::exception&) {
+      // Pixels that cannot be unpacked are left as they are, unmerged; the save goes on.
+      continue;
     }
     auto& bucket = seen[key];
-    TRVBitmap* same = nullptr;
-    for (TRVBitmap* earlier : bucket)
-      if (SamePixels(*earlier, pic)) {
-        same = earlier;
-        break;
-      }
     if (same)
       replacement.emplace(&pic, pool[poolIndex.at(same)]);
     else

@@ -486,6 +486,28 @@ TEST(ImagePool, EqualPicturesAreMergedAndEveryFrameKeepsItsPixels) {
   EXPECT_EQ(p2->RefCount, 1);
 }
 
+TEST(ImagePool, APictureThatCannotBeUnpackedStaysUnmerged) {
+  TKPFEditor p;
+  auto a = NewTuvoEvent();
+  // A record whose packed bytes are no zlib stream, read in place without unpacking:
+  // it fails on first use.
+  const std::vector<uint8_t> record = Bytes().i32(2).i32(1).i8(0).i32(12).raw(std::vector<uint8_t>(12, 0x5A)).b;
+  auto broken = std::make_shared<TRVBitmap>();
+  broken->LoadFromMemory(record.data(), record.size(), false);
+  auto good = Picture(2, 1, {1, 2}), same = Picture(2, 1, {1, 2});
+  p.ImagePool = {broken, good, same};
+  for (auto& pic : {broken, good, same}) {
+    auto f = NewTuvoFrame();
+    f->Picture = pic;
+    a->Frames.push_back(std::move(f));
+  }
+  p.Animations.push_back(std::move(a));
+  EXPECT_NO_THROW(MergeDuplicateImages(p));
+  EXPECT_EQ(p.ImagePool, (std::vector<TRVBitmapPtr>{broken, good}));
+  EXPECT_EQ(p.Animations[0]->Frames[0]->Picture, broken);
+  EXPECT_EQ(p.Animations[0]->Frames[2]->Picture, good);
+}
+
 TEST(ImagePool, TwoEqualFramesShareOnePictureAfterAFullSave) {
   TKPFEditor p;
   auto a = NewTuvoEvent();
