@@ -106,6 +106,23 @@ TEST_F(ChannelRules, TheSecondChannelIsOnlyMadeWhileItDoesNotExist) {
   EXPECT_FALSE(p.Wave1 || p.Wave2 || p.Media1 || p.Media2);
 }
 
+TEST_F(ChannelRules, MuteSilencesEveryChannelAndStopKeepsTheSecondOnes) {
+  Play(kWave, 1);
+  Play(kWave, 4);
+  Play(kMidi, 3);
+  Play(kModule, 4);
+  ASSERT_TRUE(p.Wave1 && p.Wave2 && p.Media1 && p.Media2);
+  EXPECT_TRUE(p.Media2->Playing()) << "two music channels sound together";
+  p.StopAnimation();  // the first channels end with the animation
+  EXPECT_FALSE(p.Wave1 || p.Media1);
+  ASSERT_TRUE(p.Wave2 && p.Media2);
+  EXPECT_TRUE(p.Wave2->Playing());
+  EXPECT_TRUE(p.Media2->Playing());
+  p.Mute();
+  EXPECT_TRUE(p.Muted);
+  EXPECT_FALSE(p.Wave1 || p.Wave2 || p.Media1 || p.Media2);
+}
+
 TEST_F(ChannelRules, MutedProjectsPlayNothing) {
   p.Mute();
   p.PlaySound(kWave, 1);
