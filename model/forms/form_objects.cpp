@@ -258,6 +258,13 @@ std::string TMyFlashFile::Extract(std::vector<uint8_t>& movie) {
   return path;
 }
 
+std::string GetScriptName(int32_t ScriptId, const std::function<void(int32_t, std::string&)>& Lookup,
+                          std::string Name) {
+  if (ScriptId == -1) return "[none]";
+  if (Lookup) Lookup(ScriptId, Name);
+  return Name;
+}
+
 // ---- the common header ----
 
 bool IsValidObjectName(const std::string& name) {

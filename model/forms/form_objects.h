@@ -152,6 +152,11 @@ struct TMyFlashFile {
   std::string Extract() { return Extract(Movie); }
 };
 
+// The display name of an event's script: "[none]" for -1, else what Lookup gives
+// (Name unchanged without a lookup).
+std::string GetScriptName(int32_t ScriptId, const std::function<void(int32_t ScriptId, std::string& Name)>& Lookup,
+                          std::string Name = {});
+
 // Object names are component names: empty or an identifier.
 bool IsValidObjectName(const std::string& Name);
 

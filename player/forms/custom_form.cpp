@@ -829,7 +829,10 @@ void TfmCustomForm::CreateControl(size_t i) {
   c->setVisible(o.Visible);
   if (o.Kind() == okHTML) {
     auto& page = static_cast<TMyHTML&>(o);
-    if (page.HTML.IsAddress()) {
+    if (!page.HTMLText.empty()) {
+      // A script gave the page its text before the form was first shown.
+      static_cast<QTextBrowser*>(c)->setHtml(Text8(page.HTMLText));
+    } else if (page.HTML.IsAddress()) {
       if (!page.HTML.URL.empty()) NavigateWeb(page, page.HTML.URL);
     } else if (!page.HTML.Lines.empty()) {
       // Each page in a folder of its own: two pages of one name never meet.

@@ -416,6 +416,14 @@ TEST(FormStream, EveryTruncationAndFlipFailsCleanly) {
   }
 }
 
+TEST(FormRecords, AnEventWithoutScriptIsNamedNone) {
+  auto lookup = [](int32_t id, std::string& name) { name = "Script_" + std::to_string(id); };
+  EXPECT_EQ(GetScriptName(-1, lookup), "[none]");
+  EXPECT_EQ(GetScriptName(-1, nullptr), "[none]");
+  EXPECT_EQ(GetScriptName(4, lookup), "Script_4");
+  EXPECT_EQ(GetScriptName(4, nullptr, "as is"), "as is");
+}
+
 // ---- values ----
 
 TEST(FormValues, EachKindReadsAndSetsItsOwnValue) {

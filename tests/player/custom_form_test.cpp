@@ -338,6 +338,16 @@ TEST_F(CustomFormTest, AStoredPageShowsItsTitleAndItsLinkClicksCanBeKept) {
   web.GetObjectProperty("Page", 14, link);
   EXPECT_EQ(link, TVariant(std::string("next.html")));
   web.Close();
+
+  // Text a script gives a page before the form is first shown is what it shows.
+  TfmCustomForm later;
+  later.LoadFromStream(WriteFormStream(l));
+  EXPECT_TRUE(later.SetObjectProperty("Page", 14, std::string("<p>from a script</p>")));
+  later.ShowForm(0);
+  auto* shown = qobject_cast<QTextBrowser*>(later.Control(later.FindObject("Page")));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->toPlainText(), "from a script");
+  later.Close();
 }
 
 TEST_F(CustomFormTest, PicturesComeFromTheScriptsMemoryStreams) {
