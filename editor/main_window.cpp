@@ -1,10 +1,12 @@
 #include "editor/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -25,10 +28,12 @@
 #include "editor/screen_cursors.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "model/project_container.h"
 #include "model/target_settings.h"
 #include "platform/desktop.h"
 #include "platform/shell.h"
 #include "platform/window_messages.h"
+#include "util/report.h"
 #include "util/settings.h"
 #include "util/stream.h"
 #include "util/stream_io.h"
@@ -73,6 +78,21 @@ QString DefaultRecentFiles() {
   return names.join(QLatin1Char(';'));
 }
 
+// Whether the file holds a project of either form: its content starts with the mark.
+bool IsProjectFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  const std::vector<uint8_t> content = InflateProject(bytes.constData(), bytes.size());
+  try {
+    TReadOnlyMemoryStream in(content.data(), static_cast<int64_t>(content.size()));
+    const std::string magic = ReadString(in);
+    return magic == kProjectMagic || magic == kOldProjectMagic;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 TfmTuvo* fmTuvo() { return g_mainWindow; }
@@ -114,9 +134,15 @@ TfmTuvo::TfmTuvo(QStringList arguments, QWidget* parent) : QMainWindow(parent), 
   InstallEditorCursors();  // the frame pixel editor's tools
   EditorNotify(this, ecRefresh, -1, -1);
   BuildLanguageMenu();
+  // The whole window, frame and status bar too, fits the screen's available area.
   const platform::Rect work = platform::Desktop().WorkArea();
-  move(0, 0);
-  if (work.right > 0 && work.bottom > 0) resize(work.right, work.bottom);
+  if (work.right > work.left && work.bottom > work.top) {
+    // The frame is not known before the window shows: leave room for a title bar and borders.
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int border = std::max(1, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    const QRect area(work.left, work.top, work.Width(), work.Height());
+    setGeometry(area.marginsRemoved(QMargins(border, title + border, border, border)));
+  }
 }
 
 TfmTuvo::~TfmTuvo() {
@@ -146,7 +172,7 @@ void TfmTuvo::BuildActions() {
   actSaveAs = MakeAction("actSaveAs", "Save &As", "Save active project into new file", "", iiSaveAs);
   actSaveAll = MakeAction("actSaveAll", "Save All", "Save all modified project", "", iiSaveAll);
   actSaveToOldFormat = MakeAction("actSaveToOldFormat", "Save Project to 2.5 Format", "", "", iiSaveOld);
-  actExit = MakeAction("actExit", "E&xit", "", "Ctrl+X", iiExit);
+  actExit = MakeAction("actExit", "E&xit", "", "", iiExit);
   actLanguage = MakeAction("actLanguage", "Language", "", "", iiLanguage);
   // Edit
   actUndo = MakeAction("actUndo", "Undo Last Action", "Undo last action", "Ctrl+Z", iiUndo);
@@ -155,7 +181,7 @@ void TfmTuvo::BuildActions() {
   actAddURL = MakeAction("actAddURL", "Add URL", "", "", iiAddURL);
   actModifyAction = MakeAction("actModifyAction", "Add/Modify Action on Current Frame", "", "", iiModifyAction);
   actResizeCanvas = MakeAction("actResizeCanvas", "Resize Canvas", "Resize animation size", "", iiResizeCanvas);
-  actCut = MakeAction("actCut", "Cut", "Cut current selected frame", "", iiCut);
+  actCut = MakeAction("actCut", "Cut", "Cut current selected frame", "Ctrl+X", iiCut);
   actCopy = MakeAction("actCopy", "Copy", "Copy current selected frame into clipboard", "Ctrl+C", iiCopy);
   actPaste = MakeAction("actPaste", "Paste", "Paste into new frame", "Ctrl+V", iiPaste);
   actDelete = MakeAction("actDelete", "Delete", "Delete current selected frame", "", iiDelete);
@@ -313,8 +339,18 @@ void TfmTuvo::ConnectCommands() {
     if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
   });
   connect(actExit, &QAction::triggered, this, &QWidget::close);
-  connect(actWelcomeScreen, &QAction::triggered, this, [this] { Dialogs().ShowWelcome(this); });
-  connect(actAbout, &QAction::triggered, this, [this] { Dialogs().ShowAbout(this); });
+  connect(actWelcomeScreen, &QAction::triggered, this, &TfmTuvo::actWelcomeScreenExecute);
+  connect(actAbout, &QAction::triggered, this, &TfmTuvo::actAboutExecute);
+  connect(actHelp, &QAction::triggered, this, &TfmTuvo::actHelpExecute);
+  connect(actPreview, &QAction::triggered, this, &TfmTuvo::actPreviewExecute);
+  connect(actPreviewSCR, &QAction::triggered, this, &TfmTuvo::actPreviewSCRExecute);
+  connect(actClosePreview, &QAction::triggered, this, &TfmTuvo::actClosePreviewExecute);
+  connect(actImportExecutable, &QAction::triggered, this, &TfmTuvo::actImportExecutableExecute);
+  connect(actImportKPF, &QAction::triggered, this, &TfmTuvo::actImportKPFExecute);
+  connect(actImportfromKPF, &QAction::triggered, this, &TfmTuvo::actImportKPFExecute);
+  connect(actSortByName, &QAction::triggered, this, [this] { actSortByNameExecute(0); });
+  connect(actSortByTools, &QAction::triggered, this, [this] { actSortByNameExecute(1); });
+  connect(actBuild, &QAction::triggered, this, &TfmTuvo::actBuildExecute);
 }
 
 void TfmTuvo::NewProjectWithWizard() {
@@ -396,15 +432,35 @@ bool TfmTuvo::OpenProject(const QString& fileName) {
     AskUser().Message(FromAnsi(EFOpenError(ToAnsi(path)).what()), MessageKind::Error);
     return false;
   }
+  // A file of something else would open as an empty project and be saved over.
+  if (!IsProjectFile(path)) {
+    AskUser().Message(TranslateQText(QStringLiteral("Error decoding file")) + QStringLiteral(": ") + path,
+                      MessageKind::Error);
+    return false;
+  }
   CloseProjectWindows();
   auto* project = new TfmProject(path);
   project->setWindowTitle(path);
   project->Project().OnCommand = Notifier();
   AddProjectWindow(project);
+  // The reader shows what is wrong with a file itself; a file it could not decode is
+  // no project, so its window goes and it stays out of the recent files.
+  bool damaged = false;
+  const ReportHandler shown = SetReportHandler(nullptr);
+  SetReportHandler([&](ReportKind kind, const std::string& text) {
+    if (text.rfind("Error decoding file", 0) == 0) damaged = true;
+    if (shown) shown(kind, text);
+    else AskUser().Message(FromAnsi(text), MessageKind::Error);
+  });
   try {
     project->LoadFromFile(path);
   } catch (const std::exception& e) {
-    AskUser().Message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    if (!damaged) AskUser().Message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    damaged = true;
+  }
+  SetReportHandler(shown);
+  if (damaged) {
+    project->SetModified(false);
     project->parentWidget()->close();
     return false;
   }
@@ -719,6 +775,7 @@ void TfmTuvo::AddRecentFile(const QString& fileName) {
     if (!kept.contains(name, Qt::CaseInsensitive)) kept << name;
   }
   WriteRecentFiles(kept);
+  LoadRecentFiles();
 }
 
 void TfmTuvo::RecentFileClick(QAction* item) {
@@ -744,10 +801,13 @@ void TfmTuvo::BuildLanguageMenu() {
   ListLanguages(languages_);
   languages_.insert(languages_.begin(), {"English - Default", ""});
   languageMenu_->clear();
+  auto* languageGroup = new QActionGroup(languageMenu_);  // one language at a time
+  languageGroup->setExclusive(true);
   const QString chosen = FromAnsi(CurrentLanguageFile());
   for (size_t k = 0; k < languages_.size(); ++k) {
     QAction* item = languageMenu_->addAction(FromAnsi(languages_[k].first));
     item->setCheckable(true);
+    languageGroup->addAction(item);
     item->setData(static_cast<int>(k));
     item->setChecked(FromAnsi(languages_[k].second).compare(chosen, Qt::CaseInsensitive) == 0);
     connect(item, &QAction::triggered, this, [this, item] { LanguageClick(item); });
@@ -757,7 +817,8 @@ void TfmTuvo::BuildLanguageMenu() {
 void TfmTuvo::LanguageClick(QAction* item) {
   for (QAction* a : languageMenu_->actions()) a->setChecked(false);
   item->setChecked(true);
-  AskUser().Message(TranslateQText(QStringLiteral("Please close application to change setting")),
+  AskUser().Message(TranslateQText(QStringLiteral("Please close application to change setting")) +
+                        QLatin1Char('\n') + TranslateQText(QStringLiteral("The new language is used from the next start.")),
                     MessageKind::Information);
   const int k = item->data().toInt();
   if (k < 0 || k >= static_cast<int>(languages_.size())) return;
@@ -772,7 +833,7 @@ void TfmTuvo::FormActivate() {
   activated_ = true;
   const QString first = arguments_.value(0);
   const bool project = QFileInfo(first).suffix().toUpper() == QLatin1String("KPF");
-  if (ReadRegInteger("DONOTSHOW", 0) == 0 && !project) Dialogs().ShowWelcome(this);
+  if (ReadRegInteger("DONOTSHOW", 0) == 0 && !project) actWelcomeScreenExecute();
   if (project) OpenProject(first);
 }
 

@@ -57,6 +57,24 @@ class TfmTuvo : public QMainWindow {
   // New Deskling using Wizard: the wizard makes and saves a project, which is opened
   // (and previewed when the user asked for it).
   void NewProjectWithWizard();
+  // Menu commands (main_commands.cpp).
+  void actPreviewExecute();
+  void actPreviewSCRExecute();
+  void actClosePreviewExecute();
+  void actImportExecutableExecute();
+  void actImportKPFExecute();
+  // tag 0: by name; otherwise by event type, then name.
+  void actSortByNameExecute(int tag);
+  void actBuildExecute();
+  void actHelpExecute();
+  void actAboutExecute();
+  void actWelcomeScreenExecute();
+  // Takes animations and sounds of another project into a project window; unset, the
+  // import says it cannot.
+  std::function<void(TfmProject& target, TKPFEditor& source)> importResources;
+  // Runs the installer compiler on a script (replaced by tests).
+  std::function<bool(const std::string& compiler, const std::string& script, std::string* why)> runInstallerCompiler;
+
   // Adds a project window as an MDI child and wires its activation and closing.
   QMdiSubWindow* AddProjectWindow(QWidget* window);
   std::vector<IProjectWindow*> ProjectWindows() const;

@@ -49,8 +49,24 @@ void ShowPlaceholder(QWidget* parent, const QString& name, const QString& text) 
   w->show();
 }
 
+// "Caption (*.EXT)|*.EXT" as a file dialog's filter that takes either letter case.
+QString DialogFilter(const QString& filter) {
+  const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+  if (bar < 0) return filter;
+  QString caption = filter.left(bar);
+  const QString pattern = filter.mid(bar + 1);
+  const qsizetype open = caption.lastIndexOf(QLatin1String(" ("));
+  if (open >= 0) caption.truncate(open);
+  return caption + QStringLiteral(" (") + pattern + QLatin1Char(' ') + pattern.toLower() + QLatin1Char(')');
+}
+
 class RealDialogs final : public IDialogs {
  public:
+  QString AskFileName(QWidget* parent, FileQuestion kind, const QString& folder, const QString& filter) override {
+    const QString shown = DialogFilter(TranslateQText(filter));
+    if (kind == FileQuestion::Open) return QFileDialog::getOpenFileName(parent, QString(), folder, shown);
+    return QFileDialog::getSaveFileName(parent, QString(), folder, shown, nullptr, QFileDialog::DontConfirmOverwrite);
+  }
   void ShowWelcome(QWidget* parent) override {
     ShowPlaceholder(parent, "fmWelcome", TranslateQText(QStringLiteral("Welcome to Screen Tuvo Design")));
   }

@@ -12,6 +12,7 @@ namespace tuvo {
 
 enum class MessageKind { Information, Warning, Error };
 enum class UserAnswer { Ok, Cancel, Yes, No };
+enum class FileQuestion { Open, Save };
 
 // Asks the user: messages, yes/no questions, a choice among buttons.
 class IAskUser {
@@ -27,6 +28,10 @@ class IAskUser {
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
+  // A file to open or to save into, or empty when the user cancels. filter reads
+  // "Caption (*.EXT)|*.EXT"; the save question leaves asking about overwriting to the caller.
+  virtual QString AskFileName(QWidget* parent, FileQuestion kind, const QString& folder, const QString& filter) = 0;
+
   virtual void ShowWelcome(QWidget* parent) = 0;
   virtual void ShowAbout(QWidget* parent) = 0;
   // Runs a dialog modally and returns its result (QDialog::Accepted / Rejected).

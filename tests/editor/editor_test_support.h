@@ -45,6 +45,17 @@ struct FakeAskUser : IAskUser {
 };
 
 struct FakeDialogs : IDialogs {
+  // Answers of AskFileName in turn (empty or none left = cancelled); the filters asked with.
+  std::vector<QString> fileNames;
+  std::vector<QString> fileFilters;
+  QString AskFileName(QWidget*, FileQuestion, const QString&, const QString& filter) override {
+    fileFilters.push_back(filter);
+    if (fileNames.empty()) return QString();
+    const QString name = fileNames.front();
+    fileNames.erase(fileNames.begin());
+    return name;
+  }
+
   int welcomes = 0;
   int abouts = 0;
   std::vector<QString> modalTexts;

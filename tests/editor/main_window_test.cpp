@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <tuple>
 
 #include "editor_test_support.h"
+#include "project_files.h"
 #include "platform/registry.h"
 #include "util/settings.h"
 #include "util/stream_io.h"
@@ -90,6 +92,10 @@ class MainWindowTest : public test::EditorFixture {
     EditorFixture::SetUp();
     window = std::make_unique<TfmTuvo>(QStringList());
     window->previewRunning = [this] { return preview; };
+    dialogs.modal = [this](QDialog& d) {
+      if (d.objectName() == "fmWelcome") ++welcomes;
+      return int(QDialog::Rejected);
+    };
   }
   void TearDown() override {
     window.reset();
@@ -114,6 +120,7 @@ class MainWindowTest : public test::EditorFixture {
 
   std::unique_ptr<TfmTuvo> window;
   bool preview = false;
+  int welcomes = 0;  // welcome windows run
 };
 
 TEST_F(MainWindowTest, StartsWithEveryProjectActionOff) {
@@ -128,10 +135,10 @@ TEST_F(MainWindowTest, StartsWithEveryProjectActionOff) {
 
 TEST_F(MainWindowTest, EveryActionHasItsPictureAndShortcut) {
   const std::pair<const char*, const char*> shortcuts[] = {
-      {"actNew", "Ctrl+N"}, {"actLoad", "Ctrl+O"}, {"actSave", "Ctrl+S"}, {"actExit", "Ctrl+X"},
+      {"actNew", "Ctrl+N"}, {"actLoad", "Ctrl+O"}, {"actSave", "Ctrl+S"}, {"actExit", ""},
       {"actUndo", "Ctrl+Z"}, {"actAddFrames", "Ctrl+I"}, {"actCopy", "Ctrl+C"}, {"actPaste", "Ctrl+V"},
       {"actPreview", "F5"}, {"actPreviewSCR", "F6"}, {"actClosePreview", "Ctrl+F2"}, {"actBuild", "Ctrl+F9"},
-      {"actHelp", "F1"}, {"actCut", ""}, {"actDelete", ""}};
+      {"actHelp", "F1"}, {"actCut", "Ctrl+X"}, {"actDelete", ""}};
   for (auto [name, keys] : shortcuts)
     EXPECT_EQ(window->Action(name)->shortcut().toString(), QString(keys)) << name;
   std::set<QString> names;
@@ -436,7 +443,10 @@ TEST_F(MainWindowTest, ThePreviewPollFollowsThePlayerWindow) {
 
 class RecentFilesTest : public MainWindowTest {
  protected:
-  QString Existing(const QString& name) { return WriteFile(name, "KPF"); }
+  QString Existing(const QString& name) {
+    EXPECT_TRUE(test::WriteTinyProjectFile(Path(name)));
+    return Path(name);
+  }
   QStringList MenuItems() {
     QStringList out;
     for (QAction* a : window->RecentFilesMenu()->actions()) out << a->text();
@@ -495,20 +505,21 @@ TEST_F(RecentFilesTest, OpeningAddsToTheListAndAVanishedEntryIsReportedAndDroppe
 TEST_F(MainWindowTest, FirstActivationShowsTheWelcomeWindowOnce) {
   window->FormActivate();
   window->FormActivate();
-  EXPECT_EQ(dialogs.welcomes, 1);
+  EXPECT_EQ(welcomes, 1);
 }
 
 TEST_F(MainWindowTest, DoNotShowKeepsTheWelcomeWindowAway) {
   WriteRegInteger("DONOTSHOW", 1);
   window->FormActivate();
-  EXPECT_EQ(dialogs.welcomes, 0);
+  EXPECT_EQ(welcomes, 0);
 }
 
 TEST_F(MainWindowTest, AProjectOnTheCommandLineOpensInsteadOfTheWelcome) {
-  const QString file = WriteFile("walk.kpf", "x");  // lower-case extension
+  const QString file = Path("walk.kpf");  // lower-case extension
+  ASSERT_TRUE(test::WriteTinyProjectFile(file));
   window = std::make_unique<TfmTuvo>(QStringList({file}));
   window->FormActivate();
-  EXPECT_EQ(dialogs.welcomes, 0);
+  EXPECT_EQ(welcomes, 0);
   ASSERT_EQ(window->ProjectWindows().size(), 1u);
   EXPECT_EQ(window->ProjectWindows()[0]->Window()->windowTitle(), QFileInfo(file).absoluteFilePath());
   EXPECT_TRUE(On("actSaveAs"));
@@ -517,9 +528,9 @@ TEST_F(MainWindowTest, AProjectOnTheCommandLineOpensInsteadOfTheWelcome) {
 TEST_F(MainWindowTest, OtherArgumentsShowTheWelcome) {
   for (const char* arg : {"/U", "-u", "notes.txt"}) {
     window = std::make_unique<TfmTuvo>(QStringList({arg}));
-    dialogs.welcomes = 0;
+    welcomes = 0;
     window->FormActivate();
-    EXPECT_EQ(dialogs.welcomes, 1) << arg;
+    EXPECT_EQ(welcomes, 1) << arg;
     EXPECT_TRUE(window->ProjectWindows().empty());
   }
 }
@@ -558,7 +569,10 @@ TEST_F(MainWindowTest, LanguageMenuListsTheFilesAndChecksTheChosenOne) {
   const QString before = window->Action("actNew")->text();
   window->LanguageClick(window->LanguageMenu()->actions()[0]);
   ASSERT_EQ(ask.messages.size(), 1u);
-  EXPECT_EQ(ask.messages[0], "Please close application to change setting");
+  EXPECT_EQ(ask.messages[0],
+            "Please close application to change setting\nThe new language is used from the next start.");
+  EXPECT_NE(window->LanguageMenu()->actions()[0]->actionGroup(), nullptr);  // one choice among them
+  EXPECT_TRUE(window->LanguageMenu()->actions()[0]->actionGroup()->isExclusive());
   EXPECT_EQ(ReadRegString("AppLanguage", "?"), "");
   EXPECT_TRUE(window->LanguageMenu()->actions()[0]->isChecked());
   EXPECT_FALSE(window->LanguageMenu()->actions()[1]->isChecked());

@@ -1,0 +1,389 @@
+// The main window's commands that act on a project: preview, import, sort, build and
+// installer, help, about and welcome.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+#include "editor/about_window.h"
+#include "editor/data_module.h"
+#include "editor/dialogs/build_executable.h"
+#include "editor/dialogs/create_installer.h"
+#include "editor/help_window.h"
+#include "editor/translate_form.h"
+#include "editor/main_window.h"
+#include "editor/user_prompts.h"
+#include "editor/welcome_window.h"
+#include "model/build_payload.h"
+#include "model/installer_script.h"
+#include "model/packed_payload.h"
+#include "model/target_settings.h"
+#include "util/settings.h"
+#include "util/stream.h"
+#include "util/translation.h"
+
+namespace tuvo {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toLatin1().toStdString(); }
+QString T(const char* text) { return TranslateQText(QString::fromLatin1(text)); }
+
+// The editor folder without a trailing '/'.
+std::string EditorFolder() {
+  std::string f = GetProgramFolder();
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+// A name given without an extension gets the dialog's default one.
+QString WithDefaultSuffix(const QString& name, const char* suffix) {
+  if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+  return name + QLatin1String(suffix);
+}
+
+bool ReadWholeFile(const QString& name, std::vector<uint8_t>& bytes) {
+  QFile f(name);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray all = f.readAll();
+  bytes.assign(all.begin(), all.end());
+  return true;
+}
+
+std::string UpperName(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// The icon the build dialog holds, as the program's icon resource takes it.
+TIconPicture IconFromDialog(const QImage& picture, int32_t keyColour) {
+  TIconPicture icon;
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32).scaled(kIconSide, kIconSide);
+  for (int y = 0; y < kIconSide; ++y)
+    for (int x = 0; x < kIconSide; ++x) icon.At(x, y) = image.pixel(x, y) | 0xFF000000u;
+  if (keyColour != -1) {
+    icon.Transparent = true;
+    icon.TransparentColor = static_cast<uint32_t>(qRgb(keyColour & 0xFF, (keyColour >> 8) & 0xFF,
+                                                       (keyColour >> 16) & 0xFF)) & 0xFFFFFFu;
+  }
+  return icon;
+}
+
+}  // namespace
+
+// Writes the payload and joins it to the player stub; failure or, unless silent, success is shown.
+static bool BuildProgram(TKPFEditor& project, const std::string& description, const std::string& title,
+                         const std::string& fileName, const TIconPicture* icon, bool silent, uint8_t colours,
+                         bool hideAbout) {
+  const QString failed = T("Create") + QLatin1Char(' ') + Q(fileName) + QLatin1Char(' ') + T("failed");
+  try {
+    TMemoryStream payload;
+    if (!project.WriteBuildPayload(description, title, payload, colours, hideAbout ? kBuildFlagHideAbout : 0))
+      return false;
+    if (!project.Plugins) project.Plugins = std::make_shared<TKPFPlugins>();
+    const bool built = icon ? project.Plugins->BuildExecutable(payload, fileName, *icon)
+                            : project.Plugins->BuildExecutable(payload, fileName, nullptr);
+    if (!built) {
+      AskUser().Message(failed, MessageKind::Error);
+      return false;
+    }
+    if (!silent)
+      AskUser().Message(T("File") + QLatin1Char(' ') + Q(fileName) + QLatin1Char(' ') + T("created!"),
+                        MessageKind::Information);
+    project.BuildTitle = title;
+    project.BuildDescription = description;
+    return true;
+  } catch (const std::exception&) {
+    AskUser().Message(failed, MessageKind::Error);
+    return false;
+  }
+}
+
+// ---- preview ----
+
+void TfmTuvo::actPreviewExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  if (!p) return;
+  auto* project = qobject_cast<TfmProject*>(p->Window());
+  if (!project) return;
+  const QString question =
+      T("You need to save your project before using preview feature, Save your new project now?");
+  if (project->windowTitle() == QLatin1String("NONAME") && AskUser().Confirm(question)) actSave->trigger();
+  if (project->windowTitle() == QLatin1String("NONAME")) return;
+  std::string folder = S(QFileInfo(project->windowTitle()).absolutePath());
+  std::string marked;
+  for (char c : folder) marked += c == ' ' ? std::string("_$_") : std::string(1, c);
+  project->Project().PreviewTemporaryFiles = DM().DMTemporaryFiles.get();
+  if (!project->Project().Preview({"-KPFPath" + marked + "/"})) return;
+  actClosePreview->setEnabled(true);
+  SetEnabled({actPreview, actPreviewSCR}, false);
+}
+
+void TfmTuvo::actPreviewSCRExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!project) return;
+  const QString question =
+      T("You need to save your project before using preview feature, Save your new project now?");
+  if (project->windowTitle() == QLatin1String("NONAME") && AskUser().Confirm(question)) actSave->trigger();
+  if (project->windowTitle() == QLatin1String("NONAME")) return;
+  project->Project().PreviewTemporaryFiles = DM().DMTemporaryFiles.get();
+  // The screen-saver run takes the folder as it is.
+  project->Project().Preview({"-SCRPREVIEW", S(QFileInfo(project->windowTitle()).absolutePath()) + "/"});
+}
+
+void TfmTuvo::actClosePreviewExecute() { ClosePreviewPlayer(); }
+
+// ---- import ----
+
+void TfmTuvo::actImportExecutableExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* target = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!target) return;
+  const std::string kpf = EditorFolder() + "/KPF";
+  const QString name = Dialogs().AskFileName(this, FileQuestion::Open, Q(ReadRegString("EXEDir", kpf)),
+                                             QStringLiteral("Deskling Executable Files (*.EXE)|*.EXE"));
+  if (name.isEmpty()) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(name, bytes)) {
+    AskUser().Message(Q(EFOpenError(S(name)).what()), MessageKind::Error);
+    return;
+  }
+  // The reader checks the trailer's offset and every length against the file's size.
+  TPackedPayload payload;
+  if (!ReadPackedPayload(bytes.data(), static_cast<int64_t>(bytes.size()), payload) || !payload.HasProject) {
+    AskUser().Message(T("This file is not Screen Tuvo executable file"), MessageKind::Error);
+    return;
+  }
+  TKPFEditor source;
+  try {
+    TReadOnlyMemoryStream in(payload.Project, payload.ProjectSize);
+    source.LoadFromStream(in);
+  } catch (const std::exception& e) {
+    AskUser().Message(Q(e.what()), MessageKind::Error);
+    return;
+  }
+  if (source.OptionEnabled(poProtectedFromImport)) {
+    AskUser().Message(T("This file is protected from import"), MessageKind::Error);
+    return;
+  }
+  if (importResources) importResources(*target, source);
+}
+
+void TfmTuvo::actImportKPFExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* target = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!target) return;
+  const std::string kpf = EditorFolder() + "/KPF";
+  const QString name = Dialogs().AskFileName(this, FileQuestion::Open, Q(ReadRegString("KPFDir", kpf)),
+                                             QStringLiteral("Deskling Project Files (*.KPF)|*.KPF"));
+  if (name.isEmpty()) return;
+  TKPFEditor source;
+  try {
+    source.LoadFromFile(S(name));
+  } catch (const std::exception& e) {
+    AskUser().Message(Q(e.what()), MessageKind::Error);
+    return;
+  }
+  if (source.OptionEnabled(poProtectedFromImport)) {
+    AskUser().Message(T("This file is protected from import"), MessageKind::Error);
+    return;
+  }
+  if (importResources) importResources(*target, source);
+}
+
+// ---- sort ----
+
+void TfmTuvo::actSortByNameExecute(int tag) {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!project || project->Project().Animations.empty()) return;
+  TKPFEditor& e = project->Project();
+  const bool modified = e.Modified;
+  const TTuvoEvent* current = e.Current;
+  auto byName = [](const std::unique_ptr<TTuvoEvent>& a, const std::unique_ptr<TTuvoEvent>& b) {
+    return UpperName(a->Name) < UpperName(b->Name);
+  };
+  if (tag == 0) {
+    std::stable_sort(e.Animations.begin(), e.Animations.end(), byName);
+  } else {
+    std::stable_sort(e.Animations.begin(), e.Animations.end(), [&](const auto& a, const auto& b) {
+      if (a->Group != b->Group) return a->Group < b->Group;
+      return byName(a, b);
+    });
+  }
+  // The same animation stays current at its new place.
+  for (size_t i = 0; i < e.Animations.size(); ++i)
+    if (e.Animations[i].get() == current) e.CurrentIndex = static_cast<int32_t>(i);
+  EditorNotify(project, ecEndUpdate, -1, -1);
+  e.Modified = modified;
+  EditorNotify(project, ecRefresh, -1, -1);
+}
+
+// ---- build ----
+
+void TfmTuvo::actBuildExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!project) return;
+  TKPFEditor& e = project->Project();
+  const std::string editor = EditorFolder();
+  TfmBuildExecutable build(this);
+  build.LoadFromProject(e);
+  // Files to embed that moved: the one of that name beside the editor, else left out.
+  build.FileList->clear();
+  for (const std::string& f : e.BuildFiles) {
+    if (QFileInfo(Q(f)).isFile()) {
+      build.FileList->addItem(Q(f));
+    } else {
+      const std::string beside = editor + "/" + PlainFileName(f);
+      if (!PlainFileName(f).empty() && QFileInfo(Q(beside)).isFile()) build.FileList->addItem(Q(beside));
+    }
+  }
+  if (Dialogs().RunModal(build) != QDialog::Accepted) return;
+
+  // The installer's choices are the ones its dialog kept from the build dialog's "Setting".
+  TfmCreateInstaller installer(editor + "/", this);
+  const bool withInstaller = build.CBcreateinstaller->isChecked();
+  const QString setupFile = installer.edInstallerName->text();
+  if (withInstaller && QFileInfo(setupFile).exists()) {
+    const QString question = T("File already exists") + QLatin1Char(' ') + setupFile + QLatin1Char('\n') +
+                             T("Would you like to overwrite it");
+    if (!AskUser().Confirm(question)) return;
+  }
+
+  build.StoreToProject();
+  e.AppName = S(installer.edAppName->text());
+  e.Publisher = S(installer.edPublisherName->text());
+  e.PublisherWebSite = S(installer.edWebsite->text());
+  e.ProgramGroup = S(installer.edProgramGroup->text());
+  e.LicenseFile = S(installer.edLicenseFile->text());
+  e.SetupFile = S(setupFile);
+  e.InstallerLanguage = static_cast<int16_t>(std::max(0, installer.CBLanguage->currentIndex()));
+  e.InstallerOptions = (installer.CBCreateShortcut->isChecked() ? 1 : 0) | (installer.CBAlwaysCreate->isChecked() ? 2 : 0);
+  e.AdditionalFiles.clear();
+  for (int i = 0; i < installer.LVAdditional->count(); ++i)
+    e.AdditionalFiles.push_back(S(installer.LVAdditional->item(i)->text()));
+  e.SetModified(true);
+  EditorNotify(project, ecRefresh, -1, -1);
+
+  const bool screenSaver = build.CBSCR->isChecked();
+  const uint8_t colours = build.ColourLimit();
+  const std::string title = S(build.edTitle->text());
+  const std::string description = S(build.Description->toPlainText());
+  std::optional<TIconPicture> icon;
+  if (!build.IconPicture.isNull()) icon = IconFromDialog(build.IconPicture, build.IconKeyColour);
+  const TIconPicture* iconArg = icon ? &*icon : nullptr;
+
+  if (!withInstaller) {
+    const char* dirValue = screenSaver ? "SCRDir" : "EXEDir";
+    QString target = Dialogs().AskFileName(this, FileQuestion::Save, Q(ReadRegString(dirValue, "")),
+                                           screenSaver ? QStringLiteral("Screen saver files (*.SCR)|*.SCR")
+                                                       : QStringLiteral("Win32 Application (*.EXE)|*.EXE"));
+    if (target.isEmpty()) return;
+    target = WithDefaultSuffix(target, screenSaver ? ".SCR" : ".EXE");
+    if (QFileInfo(target).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
+    WriteRegString(dirValue, S(QFileInfo(target).absolutePath()));
+    BuildProgram(e, description, title, S(target), iconArg, false, colours, build.CBHideAbout->isChecked());
+    return;
+  }
+
+  const std::string temp = GetTempFolder();
+  std::string program = temp + S(installer.edAppName->text()) + (screenSaver ? ".SCR" : ".EXE");
+  if (!BuildProgram(e, description, title, program, iconArg, true, colours, build.CBHideAbout->isChecked()))
+    return;
+  installer.BuiltFiles.clear();
+  installer.BuiltFiles.push_back(program);
+  std::vector<std::string> written;
+  bool module = false;
+  for (const auto& sound : e.Sounds) {
+    if (sound->Kind != 102 && (sound->Kind < 104 || sound->Kind > 108)) continue;
+    const std::string plain = PlainFileName(sound->FileName);
+    if (plain.empty()) continue;
+    const std::string file = temp + plain;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(sound->Data.data()), static_cast<std::streamsize>(sound->Data.size()));
+    if (!out) continue;
+    written.push_back(file);
+    installer.BuiltFiles.push_back(file);
+    module = module || sound->Kind != 102;
+  }
+  if (module) installer.BuiltFiles.push_back(editor + "/npmod32.dll");
+  installer.BuildScript();
+  for (const std::string& m : installer.Messages) AskUser().Message(Q(m), MessageKind::Warning);
+  const std::string script = temp + "setup.iss";
+  {
+    std::ofstream out(script, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : installer.ScriptLines) out << line << "\r\n";
+  }
+  // An installer left from an earlier run must not pass for this one.
+  QFile::remove(setupFile);
+  std::string why;
+  const auto run = runInstallerCompiler ? runInstallerCompiler : RunInstallerCompiler;
+  const bool ran = run(InstallerCompilerPath(editor), script, &why);
+  if (ran && QFileInfo(setupFile).isFile()) {
+    AskUser().Message(T("An Installer for your project has been created at") + QLatin1Char(' ') + setupFile,
+                      MessageKind::Information);
+    QFile::remove(Q(script));
+    QFile::remove(Q(program));
+  } else {
+    QString text = T("Failed to create installer file");
+    if (!why.empty()) text += QLatin1Char('\n') + Q(why);
+    AskUser().Message(text, MessageKind::Error);
+  }
+  for (const std::string& f : written) QFile::remove(Q(f));
+}
+
+// ---- help, about, welcome ----
+
+void TfmTuvo::actHelpExecute() {
+  const QString file = HelpFileName();
+  if (!QFileInfo(file).isFile()) {
+    AskUser().Message(Q(EFOpenError(S(file)).what()), MessageKind::Error);
+    return;
+  }
+  auto* help = findChild<TfmHelp*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!help) help = new TfmHelp(file, this);
+  help->show();
+  help->raise();
+}
+
+void TfmTuvo::actAboutExecute() {
+  TfmAbout about(this);
+  Dialogs().RunModal(about);
+}
+
+void TfmTuvo::actWelcomeScreenExecute() {
+  const QString recent = Q(ReadRegString("RecentFiles", S(recentList_.join(QLatin1Char(';')))));
+  TfmWelcome welcome(recent, this);
+  welcome.CBDonotshow->setChecked(ReadRegInteger("DONOTSHOW", 0) == 1);
+  const int result = Dialogs().RunModal(welcome);
+  WriteRegInteger("DONOTSHOW", welcome.CBDonotshow->isChecked() ? 1 : 0);
+  if (result != QDialog::Accepted) return;
+  switch (welcome.Choice) {
+    case TfmWelcome::kRecentProject: {
+      const int row = welcome.RecentList->indexOfTopLevelItem(welcome.RecentList->currentItem());
+      if (row >= 0 && row < welcome.RecentFiles.size()) OpenProject(welcome.RecentFiles[row]);
+      break;
+    }
+    case TfmWelcome::kBlankProject: actNew->trigger(); break;
+    case TfmWelcome::kWizard: actNewWizard->trigger(); break;
+    case TfmWelcome::kOpenProject: actLoad->trigger(); break;
+    default: break;
+  }
+}
+
+}  // namespace tuvo

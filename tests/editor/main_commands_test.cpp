@@ -1,0 +1,401 @@
+// The main window's commands on real project files and programs in temporary folders.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QThread>
+#include <QToolButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "editor/about_window.h"
+#include "editor/dialogs/build_executable.h"
+#include "editor/help_window.h"
+#include "editor/main_window.h"
+#include "editor/welcome_window.h"
+#include "editor_test_support.h"
+#include "model/build_payload.h"
+#include "model/kpf_editor.h"
+#include "model/packed_payload.h"
+#include "project_files.h"
+#include "util/settings.h"
+#include "util/temporary_file.h"
+#include "util/stream_io.h"
+
+namespace tuvo {
+namespace {
+
+int32_t Int32At(const QByteArray& v, qsizetype at) {
+  const auto* b = reinterpret_cast<const uint8_t*>(v.constData() + at);
+  return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+void PutInt32(QByteArray& v, qsizetype at, int32_t value) {
+  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+}
+
+class MainCommandsTest : public test::EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    qputenv("TMPDIR", Path("tmp").toLocal8Bit());
+    QDir().mkpath(Path("tmp"));
+    window = std::make_unique<TfmTuvo>(QStringList());
+    window->previewRunning = [] { return false; };
+  }
+  void TearDown() override {
+    window.reset();
+    qunsetenv("TMPDIR");
+    EditorFixture::TearDown();
+  }
+  TfmProject* Project() {
+    IProjectWindow* p = window->ActiveProjectWindow();
+    return p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  }
+  // Opens a saved tiny project named name.
+  TfmProject* OpenTiny(const QString& name, const std::vector<std::string>& more = {}) {
+    EXPECT_TRUE(test::WriteTinyProjectFile(Path(name), more));
+    EXPECT_TRUE(window->OpenProject(Path(name)));
+    return Project();
+  }
+  // A built program of the tiny project; protect sets the no-import option.
+  QString BuildProgram(const QString& name, bool protect) {
+    TKPFEditor project;
+    test::MakeTinyProject(project, TUVO_STUB_LIBRARY_DIR);
+    if (protect) {
+      project.Options.Bytes().assign(16, 0);
+      project.Options.Bytes()[poProtectedFromImport] = 1;
+    }
+    TMemoryStream payload;
+    EXPECT_TRUE(project.WriteBuildPayload("", "Tiny", payload, 255, 0));
+    EXPECT_TRUE(project.Plugins->BuildExecutable(payload, Path(name).toStdString(), nullptr));
+    return Path(name);
+  }
+
+  std::unique_ptr<TfmTuvo> window;
+};
+
+// ---- welcome ----
+
+TEST_F(MainCommandsTest, WelcomeListsTheRecentFilesThatExist) {
+  ASSERT_TRUE(test::WriteTinyProjectFile(Path("one.kpf")));
+  const QString gone = Path("gone.kpf");
+  TfmWelcome welcome(Path("one.kpf") + ";" + gone + ";", nullptr);
+  ASSERT_EQ(welcome.RecentList->topLevelItemCount(), 1);
+  EXPECT_EQ(welcome.RecentList->topLevelItem(0)->text(0), "one.kpf");
+  EXPECT_EQ(welcome.RecentList->topLevelItem(0)->text(1), QFileInfo(Path("one.kpf")).absolutePath());
+  EXPECT_GE(welcome.minimumWidth(), 300);  // a real window, not a one-line placeholder
+  // A double-click with no row selected does nothing.
+  welcome.RecentList->clearSelection();
+  welcome.RecentList->setCurrentItem(nullptr);
+  welcome.RecentListDblClick();
+  EXPECT_EQ(welcome.result(), 0);
+  EXPECT_EQ(welcome.Choice, TfmWelcome::kBlankProject);
+}
+
+TEST_F(MainCommandsTest, WelcomeKeepsDoNotShowAndActsOnTheChoice) {
+  ASSERT_TRUE(test::WriteTinyProjectFile(Path("one.kpf")));
+  WriteRegString("RecentFiles", Path("one.kpf").toStdString());
+  WriteRegInteger("DONOTSHOW", 1);
+  bool checkedAtStart = false;
+  dialogs.modal = [&](QDialog& d) {
+    auto& w = dynamic_cast<TfmWelcome&>(d);
+    checkedAtStart = w.CBDonotshow->isChecked();
+    w.CBDonotshow->setChecked(false);
+    w.RecentList->setCurrentItem(w.RecentList->topLevelItem(0));
+    w.RecentListDblClick();
+    return w.result();
+  };
+  window->actWelcomeScreen->trigger();
+  EXPECT_TRUE(checkedAtStart);
+  EXPECT_EQ(ReadRegInteger("DONOTSHOW", 1), 0);
+  ASSERT_EQ(window->ProjectWindows().size(), 1u);
+  EXPECT_EQ(window->ProjectWindows()[0]->Window()->windowTitle(), QFileInfo(Path("one.kpf")).absoluteFilePath());
+
+  dialogs.modal = [](QDialog& d) {
+    auto& w = dynamic_cast<TfmWelcome&>(d);
+    w.CBDonotshow->setChecked(true);
+    w.SBStart->click();
+    return w.result();
+  };
+  window->actWelcomeScreen->trigger();
+  EXPECT_EQ(ReadRegInteger("DONOTSHOW", 0), 1);
+  ASSERT_EQ(window->ProjectWindows().size(), 1u);
+  EXPECT_EQ(window->ProjectWindows()[0]->Window()->windowTitle(), "NONAME");
+}
+
+// ---- about and help ----
+
+TEST_F(MainCommandsTest, AboutShowsTheVersionOfThisBuild) {
+  std::string build;
+  const std::string version = GetFileVersionText(build);
+  EXPECT_EQ(AboutVersionLine(), QString::fromStdString("Version 2006 (" + version + ") #Build " + build));
+  QString shown;
+  dialogs.modal = [&](QDialog& d) {
+    auto& about = dynamic_cast<TfmAbout&>(d);
+    shown = about.lbVersion->text();
+    EXPECT_EQ(about.windowTitle(), "About Screen Tuvo");
+    EXPECT_EQ(about.lbAppName->text(), "Screen Tuvo Design");
+    EXPECT_GE(about.minimumWidth(), 300);
+    return int(QDialog::Accepted);
+  };
+  window->actAbout->trigger();
+  EXPECT_EQ(shown, AboutVersionLine());
+}
+
+TEST_F(MainCommandsTest, HelpShowsTheShippedPages) {
+  ASSERT_TRUE(QFileInfo(HelpFileName()).isFile()) << HelpFileName().toStdString();
+  window->actHelp->trigger();
+  auto* help = window->findChild<TfmHelp*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->Browser->toPlainText().contains("Screen Tuvo Design"));
+  window->actHelp->trigger();
+  EXPECT_EQ(window->findChildren<TfmHelp*>().size(), 1);  // the same window again
+  EXPECT_TRUE(ask.messages.empty());
+}
+
+// ---- open ----
+
+TEST_F(MainCommandsTest, AFileThatIsNoProjectIsReportedAndStaysOutOfTheRecentFiles) {
+  WriteRegString("RecentFiles", "");
+  window->LoadRecentFiles();
+  const QString junk = WriteFile("junk.kpf", "this is not a project at all");
+  EXPECT_FALSE(window->OpenProject(junk));
+  QApplication::processEvents();
+  EXPECT_TRUE(window->ProjectWindows().empty());
+  EXPECT_EQ(ReadRegString("RecentFiles", ""), "");
+  ASSERT_EQ(ask.messages.size(), 1u);
+  EXPECT_TRUE(ask.messages[0].startsWith("Error decoding file")) << ask.messages[0].toStdString();
+}
+
+TEST_F(MainCommandsTest, AnOpenedFileShowsInTheRecentFilesAtOnce) {
+  WriteRegString("RecentFiles", "");
+  window->LoadRecentFiles();
+  OpenTiny("seen.kpf");
+  QStringList items;
+  for (QAction* a : window->RecentFilesMenu()->actions()) items << a->text();
+  EXPECT_EQ(items, QStringList({QFileInfo(Path("seen.kpf")).absoluteFilePath()}));
+}
+
+// ---- preview ----
+
+TEST_F(MainCommandsTest, PreviewOfAnUnsavedProjectAnsweredNoStartsNothing) {
+  window->actNew->trigger();
+  ASSERT_NE(Project(), nullptr);
+  ask.answer = UserAnswer::No;
+  window->actPreview->trigger();
+  ASSERT_EQ(ask.questions.size(), 1u);
+  EXPECT_EQ(ask.questions[0], "You need to save your project before using preview feature, Save your new project now?");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(GetTempFolder()) + "preview.tmp"));
+  EXPECT_FALSE(window->actClosePreview->isEnabled());
+}
+
+TEST_F(MainCommandsTest, PreviewPassesTheFolderWithItsBlanksMarkedAndListsTheBackup) {
+  QDir().mkpath(Path("my projects"));
+  TfmProject* project = OpenTiny("my projects/walk.kpf");
+  ASSERT_NE(project, nullptr);
+  // A stand-in player that writes down its arguments.
+  const QString record = Path("args.txt");
+  const QString player = WriteFile("player.sh", ("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" +
+                                                 record + "'\n").toLocal8Bit());
+  QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  project->Project().Plugins = std::make_shared<TKPFPlugins>(TUVO_STUB_LIBRARY_DIR);
+  project->Project().Plugins->PreviewFilename = player.toStdString();
+  project->Project().Modified = true;
+  window->actPreview->trigger();
+  for (int i = 0; i < 200 && !QFileInfo::exists(record); ++i) QThread::msleep(20);
+  QThread::msleep(50);
+  const QStringList args = QString::fromLocal8Bit(ReadFile(record)).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(args.size(), 4);
+  EXPECT_EQ(args.last(), "-KPFPath" + QFileInfo(Path("my projects/walk.kpf")).absolutePath().replace(" ", "_$_") + "/");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(GetTempFolder()) + "preview.tmp"));
+  EXPECT_TRUE(project->Project().Modified);  // a preview is no save
+  const auto& listed = DM().DMTemporaryFiles->Files;
+  EXPECT_NE(std::find(listed.begin(), listed.end(), GetTempFolder() + "preview.bak"), listed.end());
+  EXPECT_TRUE(window->actClosePreview->isEnabled());
+  EXPECT_FALSE(window->actPreview->isEnabled());
+}
+
+// ---- import from a built program ----
+
+TEST_F(MainCommandsTest, ImportFromAProgramChecksItsTrailer) {
+  const QString good = BuildProgram("good", false);
+  const QString kept = BuildProgram("kept", true);
+  QByteArray bytes = ReadFile(good);
+  const qsizetype n = bytes.size();
+  QByteArray noMark = bytes;
+  PutInt32(noMark, n - 4, 131);
+  QByteArray pastEnd = bytes;
+  PutInt32(pastEnd, n - 8, static_cast<int32_t>(n + 100));
+  QByteArray negative = bytes;
+  PutInt32(negative, n - 8, -5);
+  QByteArray hugeLength = bytes;
+  PutInt32(hugeLength, Int32At(bytes, n - 8), 0x7FFFFFF0);
+  struct Case {
+    const char* name;
+    QString file;
+    const char* message;  // null: imported
+  } cases[] = {
+      {"no mark", WriteFile("nomark", noMark), "This file is not Screen Tuvo executable file"},
+      {"offset past the end", WriteFile("pastend", pastEnd), "This file is not Screen Tuvo executable file"},
+      {"negative offset", WriteFile("negative", negative), "This file is not Screen Tuvo executable file"},
+      {"length past the end", WriteFile("huge", hugeLength), "This file is not Screen Tuvo executable file"},
+      {"tiny file", WriteFile("tiny", QByteArray("\x82\0\0\0", 4)), "This file is not Screen Tuvo executable file"},
+      {"protected", kept, "This file is protected from import"},
+      {"good", good, nullptr},
+  };
+  OpenTiny("target.kpf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ask.messages.clear();
+    std::vector<std::string> imported;
+    window->importResources = [&](TfmProject&, TKPFEditor& source) {
+      for (const auto& a : source.Animations) imported.push_back(a->Name);
+    };
+    dialogs.fileNames = {c.file};
+    window->actImportExecutable->trigger();
+    if (c.message) {
+      ASSERT_EQ(ask.messages.size(), 1u);
+      EXPECT_EQ(ask.messages[0], c.message);
+      EXPECT_TRUE(imported.empty());
+    } else {
+      EXPECT_TRUE(ask.messages.empty());
+      EXPECT_EQ(imported, std::vector<std::string>({"Stand"}));
+    }
+  }
+  EXPECT_EQ(dialogs.fileFilters.back(), "Deskling Executable Files (*.EXE)|*.EXE");
+}
+
+// ---- sort ----
+
+TEST_F(MainCommandsTest, SortIgnoresLetterCaseAndKeepsTheModifiedState) {
+  TfmProject* project = OpenTiny("sort.kpf", {"b", "A", "a"});
+  ASSERT_NE(project, nullptr);
+  TKPFEditor& e = project->Project();
+  for (bool modified : {false, true}) {
+    e.Modified = modified;
+    // Scramble, then sort.
+    std::reverse(e.Animations.begin(), e.Animations.end());
+    window->actSortByName->trigger();
+    std::vector<std::string> names;
+    for (const auto& a : e.Animations) names.push_back(a->Name);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(QString::fromStdString(names[0]).toUpper(), "A");
+    EXPECT_EQ(QString::fromStdString(names[1]).toUpper(), "A");
+    EXPECT_EQ(names[2], "b");
+    EXPECT_EQ(names[3], "Stand");
+    EXPECT_EQ(e.Modified, modified);
+  }
+  e.Animations[3]->Group = 0;
+  for (size_t i = 0; i < 3; ++i) e.Animations[i]->Group = 2;
+  window->actSortByTools->trigger();
+  EXPECT_EQ(e.Animations[0]->Name, "Stand");
+}
+
+// ---- build ----
+
+TEST_F(MainCommandsTest, BuildMakesAProgramThatHoldsTheProject) {
+  TfmProject* project = OpenTiny("build.kpf");
+  ASSERT_NE(project, nullptr);
+  project->Project().Plugins = std::make_shared<TKPFPlugins>(TUVO_STUB_LIBRARY_DIR);
+  project->Project().Modified = false;
+  const QString target = Path("out/Tiny");
+  QDir().mkpath(Path("out"));
+  dialogs.modal = [](QDialog& d) {
+    auto& b = dynamic_cast<TfmBuildExecutable&>(d);
+    b.edTitle->setText("Built Tiny");
+    b.CBcreateinstaller->setChecked(false);
+    b.CBSCR->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  dialogs.fileNames = {target};
+  window->actBuild->trigger();
+  const QString program = target + ".EXE";
+  ASSERT_TRUE(QFileInfo(program).isFile()) << ask.messages.size();
+  EXPECT_EQ(dialogs.fileFilters.back(), "Win32 Application (*.EXE)|*.EXE");
+  EXPECT_EQ(ReadRegString("EXEDir", ""), QFileInfo(program).absolutePath().toStdString());
+  ASSERT_EQ(ask.messages.size(), 1u);
+  EXPECT_EQ(ask.messages[0], "File " + program + " created!");
+  EXPECT_TRUE(project->Project().Modified);
+  EXPECT_EQ(project->Project().BuildTitle, "Built Tiny");
+
+  // The program reads back as the project.
+  const QByteArray bytes = ReadFile(program);
+  TPackedPayload view;
+  ASSERT_TRUE(ReadPackedPayload(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), view));
+  EXPECT_EQ(view.Title, "Built Tiny");
+  TKPFEditor back;
+  TReadOnlyMemoryStream in(view.Project, view.ProjectSize);
+  back.LoadFromStream(in);
+  ASSERT_EQ(back.Animations.size(), 1u);
+  EXPECT_EQ(back.Animations[0]->Name, "Stand");
+
+  // Again onto the same file: a refused overwrite leaves it alone.
+  ask.messages.clear();
+  ask.answer = UserAnswer::No;
+  dialogs.fileNames = {program};
+  const auto before = QFileInfo(program).lastModified();
+  window->actBuild->trigger();
+  ASSERT_FALSE(ask.questions.empty());
+  EXPECT_EQ(ask.questions.back(), "Overwrite existing file");
+  EXPECT_TRUE(ask.messages.empty());
+  EXPECT_EQ(QFileInfo(program).lastModified(), before);
+}
+
+TEST_F(MainCommandsTest, AFailedInstallerRunIsReportedEvenWithAnOldInstallerThere) {
+  TfmProject* project = OpenTiny("setup.kpf");
+  ASSERT_NE(project, nullptr);
+  project->Project().Plugins = std::make_shared<TKPFPlugins>(TUVO_STUB_LIBRARY_DIR);
+  const QString setup = WriteFile("Setup.exe", "old installer");
+  WriteRegString("DefaultInstallerName", setup.toStdString());
+  WriteRegString("DefaultAppName", "TinyApp");
+  ask.answer = UserAnswer::Yes;
+  dialogs.modal = [](QDialog& d) {
+    auto& b = dynamic_cast<TfmBuildExecutable&>(d);
+    b.CBcreateinstaller->setChecked(true);
+    b.CBSCR->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  std::string scriptRun;
+  window->runInstallerCompiler = [&](const std::string&, const std::string& script, std::string* why) {
+    scriptRun = script;
+    *why = "ISCC.exe not found";
+    return false;
+  };
+  window->actBuild->trigger();
+  const std::string temp = GetTempFolder();
+  EXPECT_EQ(scriptRun, temp + "setup.iss");
+  ASSERT_FALSE(ask.questions.empty());
+  EXPECT_TRUE(ask.questions[0].startsWith("File already exists " + setup));
+  ASSERT_FALSE(ask.messages.empty());
+  EXPECT_TRUE(ask.messages.back().startsWith("Failed to create installer file"));
+  EXPECT_TRUE(ask.messages.back().contains("ISCC.exe not found"));
+  // The script names the program built for it; both stay for a look.
+  const QByteArray script = ReadFile(QString::fromStdString(scriptRun));
+  EXPECT_TRUE(script.contains("TinyApp.EXE"));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp) + "TinyApp.EXE"));
+
+  // A compiler that makes the installer: reported, and the work files go.
+  ask.messages.clear();
+  window->runInstallerCompiler = [&](const std::string&, const std::string&, std::string*) {
+    QFile f(setup);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("new installer");
+    return true;
+  };
+  window->actBuild->trigger();
+  ASSERT_FALSE(ask.messages.empty());
+  EXPECT_EQ(ask.messages.back(), "An Installer for your project has been created at " + setup);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scriptRun)));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp) + "TinyApp.EXE"));
+}
+
+}  // namespace
+}  // namespace tuvo
