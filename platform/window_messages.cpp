@@ -1,5 +1,6 @@
 #include "platform/window_messages.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -10,10 +11,13 @@
 #include <QLocalSocket>
 #include <QVariant>
 #include <QMetaObject>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/runtime_folder.h"
 
@@ -37,27 +41,66 @@ std::mutex g_localMutex;
 struct LocalEndpoint {
   WindowEndpoint* endpoint;
   pid_t pid;
+  std::string socketPath;
 };
-std::map<std::string, LocalEndpoint>& LocalEndpoints() {
-  static std::map<std::string, LocalEndpoint> endpoints;
+std::multimap<std::string, LocalEndpoint>& LocalEndpoints() {
+  static std::multimap<std::string, LocalEndpoint> endpoints;
   return endpoints;
 }
-WindowEndpoint* FindLocal(const std::string& title) {
-  auto it = LocalEndpoints().find(Lower(title));
-  return it != LocalEndpoints().end() && it->second.pid == ::getpid() ? it->second.endpoint : nullptr;
+std::vector<LocalEndpoint> FindLocal(const std::string& title) {
+  std::vector<LocalEndpoint> found;
+  auto [from, to] = LocalEndpoints().equal_range(Lower(title));
+  for (auto it = from; it != to; ++it)
+    if (it->second.pid == ::getpid()) found.push_back(it->second);
+  return found;
+}
+
+std::atomic<uint32_t> g_sharedSerial{0};
+
+std::string Hex(uint64_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[v & 15]);
+    v >>= 4;
+  } while (v);
+  return out;
 }
 
 struct Paths {
   std::string socket, lock;
 };
 
-bool PathsFor(const std::string& title, Paths& p) {
+// An exclusive title's endpoint is "w-<name>"; a shared title's endpoints are
+// "w-<name>.<pid>.<serial>", each with its own lock, so that a second process of a
+// title never takes or removes the first one's socket.
+bool PathsFor(const std::string& title, TitleSharing sharing, Paths& p) {
   std::string dir = UserRuntimeFolder();
   if (dir.empty()) return false;
   std::string base = RuntimeFileName("", title, true);
+  if (sharing == TitleSharing::Shared) base += "." + Hex(static_cast<uint64_t>(::getpid())) + "." + Hex(++g_sharedSerial);
   p.socket = dir + "/w-" + base;
   p.lock = dir + "/l-" + base;
   return p.socket.size() < sizeof(sockaddr_un::sun_path);
+}
+
+// Every endpoint socket of title, exclusive and shared.
+std::vector<Paths> EndpointsOf(const std::string& title) {
+  std::vector<Paths> found;
+  const std::string dir = UserRuntimeFolder();
+  if (dir.empty()) return found;
+  const std::string name = "w-" + RuntimeFileName("", title, true);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  while (dirent* entry = ::readdir(d)) {
+    const std::string n = entry->d_name;
+    if (n != name && n.compare(0, name.size() + 1, name + ".") != 0) continue;
+    const std::string path = dir + "/" + n;
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) continue;
+    found.push_back({path, dir + "/l-" + n.substr(2)});
+  }
+  ::closedir(d);
+  return found;
 }
 
 void PutLE(std::string& out, uint64_t v, int bytes) {
@@ -82,10 +125,8 @@ void RemoveIfStale(const Paths& p) {
   if (!LockFileHeld(p.lock)) ::unlink(p.socket.c_str());
 }
 
-// A connected socket to title's endpoint, or -1.
-int Connect(const std::string& title) {
-  Paths p;
-  if (!PathsFor(title, p)) return -1;
+// A connected socket to one endpoint, or -1.
+int Connect(const Paths& p) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   timeval timeout{2, 0};  // a receiver whose queue is full does not hang us for good
@@ -106,9 +147,26 @@ int Connect(const std::string& title) {
   return fd;
 }
 
+bool SendFrame(int fd, const std::string& frame) {
+  size_t done = 0;
+  while (done < frame.size()) {
+    ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
-WindowEndpoint::WindowEndpoint(const std::string& title, QObject* parent) : QObject(parent) {
+WindowEndpoint::WindowEndpoint(const std::string& title, QObject* parent)
+    : WindowEndpoint(title, TitleSharing::Exclusive, parent) {}
+
+WindowEndpoint::WindowEndpoint(const std::string& title, TitleSharing sharing, QObject* parent)
+    : QObject(parent), sharing_(sharing) {
   Open(title);
   title_ = title;
 }
@@ -136,7 +194,7 @@ bool WindowEndpoint::SetTitle(const std::string& title) {
 bool WindowEndpoint::Open(const std::string& title) {
   if (title.size() > kMaxTitle) return false;
   Paths p;
-  if (!PathsFor(title, p)) return false;
+  if (!PathsFor(title, sharing_, p)) return false;
   int fd = LockFile(p.lock);
   if (fd < 0) return false;
   // Holding the lock, any socket file left there is a dead process's.
@@ -152,7 +210,7 @@ bool WindowEndpoint::Open(const std::string& title) {
   lockPath_ = p.lock;
   socketPath_ = p.socket;
   std::lock_guard lock(g_localMutex);
-  LocalEndpoints()[Lower(title)] = {this, ::getpid()};
+  LocalEndpoints().emplace(Lower(title), LocalEndpoint{this, ::getpid(), p.socket});
   return true;
 }
 
@@ -232,46 +290,47 @@ bool WindowEndpoint::Deliver(uint32_t msg, int64_t wParam, int64_t lParam) {
 bool FindWindowByTitle(const std::string& title) {
   {
     std::lock_guard lock(g_localMutex);
-    if (FindLocal(title)) return true;
+    if (!FindLocal(title).empty()) return true;
   }
-  int fd = Connect(title);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  for (const Paths& p : EndpointsOf(title)) {
+    int fd = Connect(p);
+    if (fd < 0) continue;
+    ::close(fd);
+    return true;
+  }
+  return false;
 }
 
 bool PostWindowMessage(const std::string& title, uint32_t msg, int64_t wParam, int64_t lParam) {
   if (title.size() > kMaxTitle) return false;
+  bool delivered = false;
+  std::vector<std::string> ours;
   {
     std::lock_guard lock(g_localMutex);
-    if (WindowEndpoint* e = FindLocal(title)) {
+    for (const LocalEndpoint& local : FindLocal(title)) {
+      WindowEndpoint* e = local.endpoint;
       // Queued: the endpoint's thread delivers it later, as a posted message; a
       // deleted endpoint's queued calls are dropped.
       QMetaObject::invokeMethod(e, [e, msg, wParam, lParam] { e->Deliver(msg, wParam, lParam); },
                                 Qt::QueuedConnection);
-      return true;
+      ours.push_back(local.socketPath);
+      delivered = true;
     }
   }
-  int fd = Connect(title);
-  if (fd < 0) return false;
   std::string frame(kMagic, 8);
   PutLE(frame, title.size(), 2);
   frame += title;
   PutLE(frame, msg, 4);
   PutLE(frame, static_cast<uint64_t>(wParam), 8);
   PutLE(frame, static_cast<uint64_t>(lParam), 8);
-  size_t done = 0;
-  while (done < frame.size()) {
-    ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  for (const Paths& p : EndpointsOf(title)) {
+    if (std::find(ours.begin(), ours.end(), p.socket) != ours.end()) continue;
+    int fd = Connect(p);
+    if (fd < 0) continue;
+    if (SendFrame(fd, frame)) delivered = true;
+    ::close(fd);
   }
-  ::close(fd);
-  return true;
+  return delivered;
 }
 
 }  // namespace tuvo::platform

@@ -83,7 +83,8 @@ int RunHost() {
       endpoint->SetTitle(title);
       return;
     }
-    endpoint = std::make_unique<platform::WindowEndpoint>(title);
+    // Copies of one character, and children numbered 1 and 10, share their title.
+    endpoint = std::make_unique<platform::WindowEndpoint>(title, platform::TitleSharing::Shared);
     endpoint->SetHandler([&host, dispatch](uint32_t msg, int64_t w, int64_t l) {
       if (msg == platform::kWmClose) {
         // Closing the application window ends the program the way Close does.

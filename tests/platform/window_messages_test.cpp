@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,6 +341,120 @@ TEST_F(ProcessMessagesTest, NamedLockHeldByAChildIsFreedWhenItIsKilled) {
   EXPECT_FALSE(NamedLock::IsHeld("EditorInstance"));
   EXPECT_TRUE(NamedLock("EditorInstance").Acquired());
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// The socket and lock file names of one shared endpoint, as a process pid would make them.
+std::pair<std::string, std::string> SharedFiles(const std::string& title, const std::string& tag) {
+  const std::string base = RuntimeFileName("", title, true) + "." + tag;
+  return {UserRuntimeFolder() + "/w-" + base, UserRuntimeFolder() + "/l-" + base};
+}
+
+int BoundSocket(const std::string& path, bool listening) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  if (listening && listen(fd, 8) != 0) return -1;
+  return fd;
+}
+
+TEST_F(ProcessMessagesTest, SharedTitleHasAnEndpointPerOwnerAndEveryOneHearsAMessage) {
+  auto a = std::make_unique<WindowEndpoint>("ZEMI_GAGAH1", TitleSharing::Shared);
+  WindowEndpoint b("zemi_gagah1", TitleSharing::Shared);
+  ASSERT_TRUE(a->IsListening());
+  ASSERT_TRUE(b.IsListening());
+  int gotA = 0, gotB = 0;
+  a->SetHandler([&](uint32_t, int64_t w, int64_t) { gotA += w == 130; });
+  b.SetHandler([&](uint32_t, int64_t w, int64_t) { gotB += w == 130; });
+
+  // A third owner in another process: a child listening on a shared socket of its own.
+  const auto [sock, lock] = SharedFiles("ZEMI_GAGAH1", "ffff.1");
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int lf = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    if (lf < 0 || flock(lf, LOCK_EX) != 0) _exit(1);
+    int fd = BoundSocket(sock, true);
+    char c = fd >= 0 ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1) _exit(1);
+    int conn = accept(fd, nullptr, nullptr);
+    char frame[64];
+    ssize_t n = 0, got;
+    while ((got = read(conn, frame + n, sizeof frame - size_t(n))) > 0) n += got;
+    // "TUVOMSG1", title length 11, the title, msg, wParam 130.
+    c = n == 10 + 11 + 20 && std::memcmp(frame, "TUVOMSG1", 8) == 0 && frame[10 + 11 + 4] == char(130) ? 'm' : 'x';
+    if (write(toParent[1], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_TRUE(PostWindowMessage("ZEMI_GAGAH1", kWmUser, 130, 130));
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  EXPECT_EQ(c, 'm');
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WaitFor([&] { return gotA == 1 && gotB == 1; }));
+  // The child is gone: its leftovers are cleared by the next post, which still reaches
+  // the owners that live.
+  EXPECT_TRUE(PostWindowMessage("ZEMI_GAGAH1", kWmUser, 130, 130));
+  EXPECT_NE(access(sock.c_str(), F_OK), 0);
+  EXPECT_NE(access(lock.c_str(), F_OK), 0);
+  ASSERT_TRUE(WaitFor([&] { return gotA == 2 && gotB == 2; }));
+  // One owner leaving takes only its own socket.
+  a.reset();
+  EXPECT_TRUE(FindWindowByTitle("ZEMI_GAGAH1"));
+  EXPECT_TRUE(PostWindowMessage("ZEMI_GAGAH1", kWmUser, 130, 130));
+  ASSERT_TRUE(WaitFor([&] { return gotB == 3; }));
+  close(toParent[0]);
+  close(toParent[1]);
+}
+
+TEST_F(ProcessMessagesTest, DeadSharedOwnerBlocksNothing) {
+  // A killed process leaves its socket bound but not listening, and a lock no one holds.
+  const auto [sock, lock] = SharedFiles("Phoenix", "4d2.1");
+  int fd = BoundSocket(sock, false);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  close(open(lock.c_str(), O_RDWR | O_CREAT, 0600));
+  EXPECT_FALSE(FindWindowByTitle("Phoenix"));
+  EXPECT_NE(access(sock.c_str(), F_OK), 0);
+  EXPECT_NE(access(lock.c_str(), F_OK), 0);
+  EXPECT_FALSE(PostWindowMessage("Phoenix", kWmUser, 130, 130));
+  WindowEndpoint next("Phoenix", TitleSharing::Shared);
+  ASSERT_TRUE(next.IsListening());
+  EXPECT_TRUE(FindWindowByTitle("Phoenix"));
+
+  // A socket that refuses while its owner still holds the lock (it is about to listen)
+  // is left alone.
+  const auto [busy, busyLock] = SharedFiles("Phoenix", "4d3.1");
+  int held = open(busyLock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  fd = BoundSocket(busy, false);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(PostWindowMessage("Phoenix", kWmUser, 1, 1));
+  EXPECT_EQ(access(busy.c_str(), F_OK), 0);
+  close(fd);
+  close(held);
+}
+
+TEST_F(ProcessMessagesTest, SharedAndExclusiveOwnersOfATitleAreBothReached) {
+  WindowEndpoint exclusive("Screen Tuvo Viewer");
+  WindowEndpoint shared("Screen Tuvo Viewer", TitleSharing::Shared);
+  ASSERT_TRUE(exclusive.IsListening());
+  ASSERT_TRUE(shared.IsListening());
+  int closes = 0;
+  QObject::connect(&exclusive, &WindowEndpoint::closeRequested, [&] { ++closes; });
+  QObject::connect(&shared, &WindowEndpoint::closeRequested, [&] { ++closes; });
+  EXPECT_TRUE(PostCloseMessage("screen tuvo viewer"));
+  ASSERT_TRUE(WaitFor([&] { return closes == 2; }));
+  // A shared endpoint moves to another title and leaves the old one to the others.
+  EXPECT_TRUE(shared.SetTitle("ZEMI_GAGAH0"));
+  EXPECT_TRUE(FindWindowByTitle("ZEMI_GAGAH0"));
+  EXPECT_TRUE(FindWindowByTitle("Screen Tuvo Viewer"));
 }
 
 }  // namespace
