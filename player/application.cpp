@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/shell.h"
 
 namespace tuvo::player {
 namespace {
@@ -117,6 +118,11 @@ void PostApplicationMessage(int32_t wParam, int32_t lParam) {
 
 bool PostToApplicationWindow(const std::string& title, int32_t wParam, int32_t lParam) {
   return S().hooks.PostToApplication && S().hooks.PostToApplication(title, wParam, lParam);
+}
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& args) {
+  if (S().hooks.StartProcess) return S().hooks.StartProcess(program, args);
+  return platform::StartDetached(program, args);
 }
 
 void WaitMilliseconds(int32_t N) {

@@ -45,6 +45,8 @@ struct ApplicationHooks {
   std::function<bool(const std::string& title, int32_t wParam, int32_t lParam)> PostToApplication;
   std::function<void(const std::string& title)> TitleChanged;
   std::function<void()> HideTaskbarButton;
+  // Starts a program without waiting (tests record it); unset: the platform starts it.
+  std::function<bool(const std::string& program, const std::vector<std::string>& args)> StartProcess;
   // Replaces leaving the event loops (tests: a left loop stays left until exec starts again).
   std::function<void()> QuitEventLoops;
   // The host's handlers of the application being minimized and restored.
@@ -65,6 +67,8 @@ void ForgetHiddenWindow(QWidget* window);
 
 void PostApplicationMessage(int32_t wParam, int32_t lParam);
 bool PostToApplicationWindow(const std::string& title, int32_t wParam, int32_t lParam);
+// Starts the program with an argument list, never through a shell.
+bool StartProcess(const std::string& program, const std::vector<std::string>& args);
 
 // Processes messages until N milliseconds of the tick count have passed or the
 // application is terminating; scripts and events may run inside the wait.

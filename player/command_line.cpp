@@ -1,6 +1,7 @@
 #include "player/command_line.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tuvo {
 namespace {
@@ -110,6 +111,11 @@ InstanceParameters ScanInstanceParameters(const std::vector<std::string>& params
     }
   }
   return result;
+}
+
+std::vector<std::string> SpawnArguments(const std::string& fileName, int32_t spawnCounter,
+                                        const std::string& parentTitle) {
+  return {fileName, "-ve" + std::to_string(spawnCounter), "-vh" + parentTitle};
 }
 
 bool ScreenSaverRunRequested(const std::string& programPath, const std::vector<std::string>& params) {

@@ -55,6 +55,12 @@ struct InstanceParameters {
 };
 InstanceParameters ScanInstanceParameters(const std::vector<std::string>& params);
 
+// The parameters of a player process a script starts: the project file, "-ve" and
+// the starting engine's spawn counter, "-vh" and the starting program's title. Each
+// is one argument, so blanks and quotes in them need no quoting.
+std::vector<std::string> SpawnArguments(const std::string& fileName, int32_t spawnCounter,
+                                        const std::string& parentTitle);
+
 // Every "_$_" becomes one blank (the editor's way of passing folders with blanks).
 std::string ReplaceBlankMarkers(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include "player/actions/stream_actions.h"
 #include "player/actions/surface_actions.h"
 #include "player/actions/variable_actions.h"
+#include "player/actions/instance_actions.h"
 #include "player/kpf_player.h"
 #include "player/application.h"
 #include "player/run_on_startup.h"
@@ -55,6 +56,10 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     variables.Arrays = &Arrays;
     InstallVariableActions(r, std::move(variables));
     InstallCharacterActions(r, *this, DefaultCharacterActionHost(*this));
+    TInstanceActionHost instances;
+    instances.RunInstance = [this](const std::string& file) { return RunInstance(file); };
+    instances.AddInstance = [this](const std::string& file) { return AddInstance(file); };
+    InstallInstanceActions(r, std::move(instances));
     StartPositionEvaluator = [this](TTuvoEvent& Animation, int32_t& X, int32_t& Y) {
       try {
         Runner().EvalStartPosition(Animation, X, Y);

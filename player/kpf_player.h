@@ -111,6 +111,12 @@ class TCustomKPFPlayer : public TKPF {
   virtual void RunScriptById(int32_t Id, void* Sender);
   // That very script; who started the run and the names stay as they are.
   virtual void RunScript(TTuvoScript* Script);
+  // A player process of this program on FileName, numbered by the spawn counter
+  // (which grows by one); false when it could not be started.
+  bool RunInstance(const std::string& FileName);
+  // Another character in this process, this engine its parent: the file's, or the
+  // one the program was started with for an empty name. Its handle, 0 for none.
+  TEngineHandle AddInstance(const std::string& FileName);
   // Every script whose trigger is Trigger, in script order, started by the engine.
   void FireTrigger(int32_t Trigger);
   // The current animation's script of event slot Slot, when it has one.

@@ -91,13 +91,18 @@ int RunHost() {
         host.RequestClose();
         return;
       }
+      // The programs' messages carry 32-bit values: anything wider is not one of them.
+      if (w != static_cast<int32_t>(w) || l != static_cast<int32_t>(l)) return;
       dispatch(static_cast<int32_t>(msg), static_cast<int32_t>(w), static_cast<int32_t>(l));
     });
   };
   // Signals first: whoever finds the window listening may already send SIGTERM.
   InstallCloseSignals(host);
   hooks.TitleChanged = listen;
-  listen(player::ApplicationTitle());
+  // A started player is reached under the title it is about to take, never under the
+  // starting one's.
+  const InstanceParameters instance = ScanInstanceParameters(player::CommandLineParameters());
+  listen(instance.title ? *instance.title : player::ApplicationTitle());
 
   QTimer::singleShot(0, &host, [&host] {
     host.FormCreate();

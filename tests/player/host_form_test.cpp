@@ -9,7 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QTemporaryDir>
+
+#include "model/script_tokens.h"
+#include "player/action_table.h"
 #include "player/command_line.h"
+#include "player/script_runner.h"
 #include "player/tray_icon.h"
 #include "player_test_support.h"
 #include "project_fixtures.h"
@@ -65,6 +70,7 @@ class HostTest : public ::testing::Test {
           AddVariable(p, "B", vkUser);
           AddVariable(p, "C", vkUser);
         }
+        if (withSystemVariables) p.AddSystemVariables();
         if (noTray) testing::AllOptionsOff(p);
       };
       return std::unique_ptr<TCustomKPFPlayer>(std::move(e));
@@ -84,6 +90,7 @@ class HostTest : public ::testing::Test {
 
   std::vector<std::string> log;
   bool withVariables = false;
+  bool withSystemVariables = false;
   bool noTray = false;
   bool hostClosed = false;
   TrayState tray;
@@ -292,6 +299,159 @@ TEST_F(HostTest, EngineHandles) {
   EXPECT_EQ(host->EngineByHandle(e->Handle), e);
   EXPECT_EQ(host->EngineByHandle(0), nullptr);
   EXPECT_EQ(host->EngineByHandle(99), nullptr);
+}
+
+int32_t Number(TCustomKPFPlayer* e, const char* name) {
+  const TTuvoVariable* v = e->VariableByName(name);
+  return v ? v->AsInteger() : -12345;
+}
+
+TEST_F(HostTest, CharactersOfOneProcessKnowThemselvesAndTheirParentByHandle) {
+  withSystemVariables = true;
+  host->FormCreate();
+  TCustomKPFPlayer* first = host->Engines()[0].get();
+  TCustomKPFPlayer* a = host->AddPlayer(first->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* b = host->AddPlayer(a->Handle, std::string(), nullptr);
+  // Small numbers of the host's table, never addresses.
+  EXPECT_EQ(Number(first, "CURRENT_INSTANCE"), first->Handle);
+  EXPECT_EQ(Number(a, "CURRENT_INSTANCE"), a->Handle);
+  EXPECT_EQ(Number(b, "CURRENT_INSTANCE"), b->Handle);
+  EXPECT_EQ(Number(first, "PARENT_HANDLE"), 0);
+  EXPECT_EQ(Number(a, "PARENT_HANDLE"), first->Handle);
+  EXPECT_EQ(Number(b, "PARENT_HANDLE"), a->Handle);
+  for (TCustomKPFPlayer* e : {first, a, b}) {
+    EXPECT_GT(e->Handle, 0);
+    EXPECT_LE(e->Handle, 3);
+    EXPECT_EQ(host->EngineByHandle(e->Handle), e);
+  }
+  // A shut-down character keeps its handle; the next one gets a new one.
+  a->Shutdown();
+  EXPECT_EQ(host->EngineByHandle(a->Handle), a);
+  EXPECT_EQ(a->StateFlags, 0u);
+  TCustomKPFPlayer* c = host->AddPlayer(first->Handle, std::string(), nullptr);
+  EXPECT_NE(c->Handle, a->Handle);
+  EXPECT_EQ(Number(c, "CURRENT_INSTANCE"), c->Handle);
+}
+
+TEST_F(HostTest, BroadcastReachesEveryOtherLiveCharacterOrJustTheTarget) {
+  withVariables = true;
+  host->FormCreate();
+  TCustomKPFPlayer* first = host->Engines()[0].get();
+  TCustomKPFPlayer* a = host->AddPlayer(first->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* b = host->AddPlayer(first->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* gone = host->AddPlayer(first->Handle, std::string(), nullptr);
+  gone->Shutdown();
+  TTuvoVariable sent;
+  sent.Name = "A";
+  sent.ValueType = vtString;
+  sent.SetValue(TVariant(std::string("hello")));
+  auto text = [](TCustomKPFPlayer* e) {
+    const TTuvoVariable* v = e->VariableByName("A");
+    return v ? v->AsText() : std::string("(none)");
+  };
+  host->BroadcastVariable(a, nullptr, &sent);
+  EXPECT_EQ(text(first), "hello");
+  EXPECT_EQ(text(b), "hello");
+  EXPECT_EQ(text(a), "");  // not the sender
+  sent.SetValue(TVariant(std::string("only b")));
+  host->BroadcastVariable(a, b, &sent);
+  EXPECT_EQ(text(b), "only b");
+  EXPECT_EQ(text(first), "hello");
+}
+
+TEST_F(HostTest, QuitMessageEndsEveryCharacterAndTheProcess) {
+  host->FormCreate();
+  TCustomKPFPlayer* first = host->Engines()[0].get();
+  TCustomKPFPlayer* a = host->AddPlayer(first->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* b = host->AddPlayer(a->Handle, std::string(), nullptr);
+  ASSERT_EQ(host->LivePlayers().size(), 3u);
+  host->DispatchApplicationMessage(player::WM_USER, player::imQuit, player::imQuit);
+  for (TCustomKPFPlayer* e : {first, a, b}) EXPECT_EQ(e->StateFlags, 0u);
+  EXPECT_TRUE(hostClosed);
+}
+
+TEST_F(HostTest, ClosingChildrenClosesThoseOfThatParentOnly) {
+  withSystemVariables = true;
+  host->FormCreate();
+  TCustomKPFPlayer* first = host->Engines()[0].get();
+  TCustomKPFPlayer* a = host->AddPlayer(first->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* a1 = host->AddPlayer(a->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* a2 = host->AddPlayer(a->Handle, std::string(), nullptr);
+  TCustomKPFPlayer* b = host->AddPlayer(first->Handle, std::string(), nullptr);
+  // Each leaves the live array at once while the walk goes on.
+  host->CloseInstances(a->Handle, nullptr);
+  EXPECT_EQ(a1->StateFlags, 0u);
+  EXPECT_EQ(a2->StateFlags, 0u);
+  EXPECT_EQ(host->LivePlayers(), (std::vector<TCustomKPFPlayer*>{first, a, b}));
+  host->CloseInstances(0, b);
+  EXPECT_EQ(host->LivePlayers(), (std::vector<TCustomKPFPlayer*>{first, a}));
+  EXPECT_FALSE(hostClosed);
+}
+
+// A script line of one action with its parameter texts and kinds, as the decoder leaves it.
+std::unique_ptr<TTuvoScript> OneLineScript(int32_t action, std::vector<std::string> texts, std::vector<int32_t> kinds,
+                                           std::vector<int32_t> ints = {}) {
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = 77;
+  auto line = NewExeAction();
+  line->ActionId = action;
+  line->Strings = std::move(texts);
+  line->Kinds = std::move(kinds);
+  line->Ints = ints.empty() ? std::vector<int32_t>(line->Kinds.size(), 0) : std::move(ints);
+  script->Lines.push_back(std::move(line));
+  return script;
+}
+
+TEST_F(HostTest, ScriptsStartPlayerProcessesWithTheSpawnParameters) {
+  std::vector<std::vector<std::string>> started;
+  player::Hooks().StartProcess = [&](const std::string& program, const std::vector<std::string>& args) {
+    EXPECT_EQ(program, "/opt/chars/tuvo");
+    started.push_back(args);
+    return true;
+  };
+  host->FormCreate();
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("pal \"two\".kpf").toStdString();
+  std::ofstream(file) << "x";
+  auto found = OneLineScript(scRunInstance, {"\"" + dir.filePath("pal \"\"two\"\".kpf").toStdString() + "\""},
+                             {pkStringExpression});
+  auto missing = OneLineScript(scRunInstance, {"\"/nonexistent/pal.kpf\""}, {pkStringExpression});
+  TScriptRunner& r = e->Runner();
+  r.ExecuteAction(*found, *found->Lines[0]);
+  r.ExecuteAction(*missing, *missing->Lines[0]);  // not found: not started, not counted
+  r.ExecuteAction(*found, *found->Lines[0]);
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{file, "-ve0", "-vhScreen Tuvo Viewer"},
+                                                             {file, "-ve1", "-vhScreen Tuvo Viewer"}}));
+  EXPECT_EQ(e->SpawnCounter, 2);
+  // The counter wraps as the 32-bit number it is.
+  e->SpawnCounter = INT32_MAX;
+  EXPECT_TRUE(e->RunInstance(file));
+  EXPECT_EQ(e->SpawnCounter, INT32_MIN);
+  EXPECT_EQ(started.back()[1], "-ve2147483647");
+}
+
+TEST_F(HostTest, ScriptAddsACharacterToTheProcessAndGetsItsHandle) {
+  withSystemVariables = true;
+  host->FormCreate();
+  TCustomKPFPlayer* e = host->Engines()[0].get();
+  AddVariable(*e, "Child", vkUser);
+  TTuvoVariable* child = e->VariableByName("Child");
+  child->ValueType = vtInteger;
+  const int32_t index = static_cast<int32_t>(e->Variables.size()) - 1;
+  // An empty name: the character the program was started with, once more.
+  auto add = OneLineScript(scAddInstance, {"", ""}, {pkStringExpression, pkIntegerVariable}, {0, index});
+  e->Runner().ExecuteAction(*add, *add->Lines[0]);
+  ASSERT_EQ(host->Engines().size(), 2u);
+  TCustomKPFPlayer* added = host->Engines()[1].get();
+  EXPECT_EQ(child->AsInteger(), added->Handle);
+  EXPECT_EQ(Number(added, "PARENT_HANDLE"), e->Handle);
+  EXPECT_EQ(e->SpawnCounter, 1);
+  // A file that is not there adds nothing.
+  auto missing = OneLineScript(scAddInstance, {"\"/nonexistent/pal.kpf\""}, {pkStringExpression});
+  e->Runner().ExecuteAction(*missing, *missing->Lines[0]);
+  EXPECT_EQ(host->Engines().size(), 2u);
+  EXPECT_EQ(e->SpawnCounter, 1);
 }
 
 }  // namespace
