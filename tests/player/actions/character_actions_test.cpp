@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include "player/balloon.h"
+
 #include "action_test_support.h"
 #include "fake_frame_timer.h"
 #include "model/fake_desktop.h"
@@ -146,9 +150,13 @@ TEST_F(CharacterActions, PlayAnimationByNameStartsIt) {
 
 TEST_F(CharacterActions, SayAndMoveAreRelativeToTheCharacter) {
   e->SetPosition(10, 20);
+  e->Balloon = std::make_unique<player::TRVHint>();  // as the run-time objects make it
   make->Run(scSay, {S("\"hi \" & \"you\""), E("5"), E("-3"), E("7")});
   EXPECT_EQ(e->said, (std::vector<std::string>{"hi you@15,17/7"}));
   EXPECT_EQ(e->BalloonTicks, 7);
+  // The balloon itself shows the text at that point (moved down onto the screen).
+  ASSERT_TRUE(e->Balloon && e->Balloon->Visible());
+  EXPECT_EQ(e->Balloon->Window()->geometry().topLeft(), QPoint(15, 0));
   make->Run(scMoveBy, {E("3"), E("4")});
   EXPECT_EQ(e->PosX, 13);
   EXPECT_EQ(e->PosY, 24);
