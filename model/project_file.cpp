@@ -277,6 +277,32 @@ void WriteAnimationRecord(TTuvoEvent& a, const TPoolIndex& pool, bool masks, TSt
 
 }  // namespace
 
+bool WritePackedProject(TStream& Stream, TProgress& progress,
+                        const std::function<void(TMemoryStream& Content, TSectionWriter& Section)>& Body) {
+  try {
+    Stream.SetSize(0);
+    Stream.SetPosition(0);
+    TMemoryStream content;
+    TSectionWriter section(content);
+    Body(content, section);
+    section.Begin(psEnd);
+    section.End();
+    const std::vector<uint8_t> packed = DeflateProject(content.Bytes());
+    Stream.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+    return true;
+  } catch (const UnknownFrameKind&) {
+    progress.Close();
+    ReportError("Unknown image format");
+    Stream.SetSize(0);
+    return false;
+  } catch (const std::exception& e) {
+    progress.Close();
+    ReportError(std::string("Error in saving file : ") + e.what());
+    Stream.SetSize(0);
+    throw;
+  }
+}
+
 void TKPFEditor::WriteVariables(TStream& Stream, bool Compact) {
   tuvo::WriteVariables(Stream, NextVariableId, Variables, Compact);
 }
@@ -284,10 +310,8 @@ void TKPFEditor::WriteVariables(TStream& Stream, bool Compact) {
 bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t ColourLimit, bool Masks,
                               bool Progress) {
   TProgress progress;
-  try {
+  return WritePackedProject(Stream, progress, [&](TMemoryStream& content, TSectionWriter& section) {
     BeforeSave();
-    Stream.SetSize(0);
-    Stream.SetPosition(0);
     // A picture frame whose picture left the pool gets it back, so every frame has an
     // index; a full write then merges again, so the pictures added back are shared too.
     TPoolIndex pool;
@@ -318,8 +342,6 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       CachedPool.assign(ImagePool.begin(), ImagePool.end());
     }
 
-    TMemoryStream content;
-    TSectionWriter section(content);
     WriteString(kProjectMagic, content);
 
     WriteScriptsSection(*this, section, content);
@@ -407,23 +429,7 @@ bool TKPFEditor::WriteProject(TStream& Stream, bool Cached, bool Full, uint8_t C
       section.End();
     }
     WriteMenuCaptionsSection(section, content);
-    section.Begin(psEnd);
-    section.End();
-
-    const std::vector<uint8_t> packed = DeflateProject(content.Bytes());
-    Stream.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
-    return true;
-  } catch (const UnknownFrameKind&) {
-    progress.Close();
-    ReportError("Unknown image format");
-    Stream.SetSize(0);
-    return false;
-  } catch (const std::exception& e) {
-    progress.Close();
-    ReportError(std::string("Error in saving file : ") + e.what());
-    Stream.SetSize(0);
-    throw;
-  }
+  });
 }
 
 namespace {

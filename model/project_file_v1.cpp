@@ -374,14 +374,9 @@ void WriteOldOptions(const TKPFEditor& p, TSectionWriter& section, TStream& cont
 bool TKPFEditor::WriteProjectV1(TStream& Stream, bool Cached, bool Full, uint8_t ColourLimit, bool Masks,
                                 bool Progress) {
   TProgress progress;
-  try {
+  return WritePackedProject(Stream, progress, [&](TMemoryStream& content, TSectionWriter& section) {
     BeforeSave();
-    Stream.SetSize(0);
-    Stream.SetPosition(0);
     RemoveUnusedImages();
-
-    TMemoryStream content;
-    TSectionWriter section(content);
     WriteString(kOldProjectMagic, content);
     WriteString(kOldMagicTail, content);
     WriteScriptsSection(*this, section, content);
@@ -397,23 +392,7 @@ bool TKPFEditor::WriteProjectV1(TStream& Stream, bool Cached, bool Full, uint8_t
     section.Write(psOldVariables, variables.Memory(), variables.Size());
     if (Full) WriteBuildAndInstallerSections(*this, section, content);
     WriteMenuCaptionsSection(section, content);
-    section.Begin(psEnd);
-    section.End();
-
-    const std::vector<uint8_t> packed = DeflateProject(content.Bytes());
-    Stream.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
-    return true;
-  } catch (const UnknownFrameKind&) {
-    progress.Close();
-    ReportError("Unknown image format");
-    Stream.SetSize(0);
-    return false;
-  } catch (const std::exception& e) {
-    progress.Close();
-    ReportError(std::string("Error in saving file : ") + e.what());
-    Stream.SetSize(0);
-    throw;
-  }
+  });
 }
 
 bool TKPFEditor::SaveToFileV1(const std::string& FileName) {

@@ -42,6 +42,13 @@ class TProgress {
 // Raised inside a writer for a frame kind the format cannot hold.
 struct UnknownFrameKind {};
 
+// Both writers: Stream emptied, Body writes the plain content's magic and sections, the
+// end section follows and the whole is packed into Stream. A frame kind the format
+// cannot hold shows "Unknown image format" and gives false; any other error shows
+// "Error in saving file : " + its text and passes on; either way Stream is left empty.
+bool WritePackedProject(TStream& Stream, TProgress& progress,
+                        const std::function<void(TMemoryStream& Content, TSectionWriter& Section)>& Body);
+
 // out := source reduced to 2^bits colours (alpha kept).
 void ReduceColours(TRVBitmap& source, int bits, TRVBitmap& out);
 // Int32 size and the bytes.

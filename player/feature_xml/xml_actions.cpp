@@ -244,7 +244,7 @@ void TXmlActions::Forget(pugi::xml_attribute attribute) {
 }
 
 void TXmlActions::Forget(pugi::xml_node node) {
-  if (!node) return;
+  if (!node || handles_.empty()) return;  // no script holds a handle: nothing to walk
   // Every node below, without recursion.
   pugi::xml_node n = node;
   for (;;) {

@@ -16,6 +16,7 @@
 #include "model/project_container.h"
 #include "model/project_dump.h"
 #include "model/target_settings.h"
+#include "message_recorder.h"
 #include "project_fixtures.h"
 #include "util/compression.h"
 #include "util/report.h"
@@ -31,19 +32,7 @@ using fixtures::FileOf;
 using fixtures::TinyContent;
 
 // Records messages instead of showing them, and the numbered warnings.
-struct Recorder {
-  std::vector<std::string> messages;
-  std::vector<int> warnings;
-  ReportHandler previous;
-  Recorder() {
-    previous = SetReportHandler([this](ReportKind, const std::string& t) { messages.push_back(t); });
-    EditorServices().ShowWarning = [this](int32_t n) { warnings.push_back(n); };
-  }
-  ~Recorder() {
-    SetReportHandler(previous);
-    EditorServices() = TEditorServices{};
-  }
-};
+using test::Recorder;
 
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& packed) {
   return InflateProject(packed.data(), int64_t(packed.size()));

@@ -11,6 +11,7 @@
 #include "model/kpf_editor.h"
 #include "model/project_container.h"
 #include "model/target_settings.h"
+#include "message_recorder.h"
 #include "project_fixtures.h"
 #include "util/compression.h"
 #include "util/report.h"
@@ -24,19 +25,7 @@ using fixtures::Bytes;
 using fixtures::FileOf;
 using fixtures::PictureRecord;
 
-struct Recorder {
-  std::vector<std::string> messages;
-  std::vector<int> warnings;
-  ReportHandler previous;
-  Recorder() {
-    previous = SetReportHandler([this](ReportKind, const std::string& t) { messages.push_back(t); });
-    EditorServices().ShowWarning = [this](int32_t n) { warnings.push_back(n); };
-  }
-  ~Recorder() {
-    SetReportHandler(previous);
-    EditorServices() = TEditorServices{};
-  }
-};
+using test::Recorder;
 
 void Load(TKPFEditor& p, const std::vector<uint8_t>& content) {
   TMemoryStream in(FileOf(content));
