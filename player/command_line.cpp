@@ -123,4 +123,39 @@ bool ScreenSaverRunRequested(const std::string& programPath, const std::vector<s
   return std::find(params.begin(), params.end(), std::string("-SCRPREVIEW")) != params.end();
 }
 
+const char* const kPlayerUsage =
+    "Usage: tuvo [PROJECT.kpf] [options]\n"
+    "Runs a Deskling: the project file named (any parameter containing .kpf or .tmp),\n"
+    "else the character packed into this program.\n"
+    "\n"
+    "Options:\n"
+    "  -dllFOLDER      the folder of the music-module library (_$_ stands for a blank)\n"
+    "  -kpfpathFOLDER  the project's folder (_$_ stands for a blank)\n"
+    "  -vsNTEXT        gives the N-th user variable (0 to 9) the value TEXT\n"
+    "  -veN            runs as the player instance ZEMI_GAGAH followed by N\n"
+    "  -vhTITLE        the title of the player that started this one\n"
+    "  -debug          started as a preview by the editor\n"
+    "  -SCRPREVIEW     runs the character as a screen saver\n"
+    "  --help          shows this text\n";
+
+CommandLineCheck CheckOrdinaryCommandLine(const std::vector<std::string>& params) {
+  CommandLineCheck check;
+  for (const std::string& p : params) {
+    if (p == "--help" || p == "-h" || p == "-?") {
+      check.request = TCommandLineRequest::Help;
+      return check;
+    }
+  }
+  for (const std::string& p : params) {
+    if (p.empty() || p[0] != '-' || IsSwitch(p)) continue;
+    const std::string upper = UpperAscii(p);
+    if (upper == "-DEBUG" || p == "-SCRPREVIEW") continue;
+    if (upper.find(".TMP") != std::string::npos || upper.find(".KPF") != std::string::npos) continue;
+    check.request = TCommandLineRequest::UnknownSwitch;
+    check.offending = p;
+    return check;
+  }
+  return check;
+}
+
 }  // namespace tuvo

@@ -69,4 +69,15 @@ bool ScreenSaverRunRequested(const std::string& programPath, const std::vector<s
 
 std::string UpperAscii(std::string text);
 
+// What an ordinary start (not a ".SCR" program) is asked for before any window exists.
+enum class TCommandLineRequest : uint8_t { Run, Help, UnknownSwitch };
+struct CommandLineCheck {
+  TCommandLineRequest request = TCommandLineRequest::Run;
+  std::string offending;  // the first switch the player does not know
+};
+CommandLineCheck CheckOrdinaryCommandLine(const std::vector<std::string>& params);
+
+// The text "--help" prints, and an unknown switch prints to stderr.
+extern const char* const kPlayerUsage;
+
 }  // namespace tuvo

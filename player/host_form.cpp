@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
 #include "player/app_icon.h"
 #include "player/application.h"
@@ -68,8 +69,10 @@ void TfmPlayer::FormCreate() {
         player::RestoreApplication();
     };
   } catch (const std::exception& e) {
+    ExitCode_ = 1;
     ReportError(std::string("Error loading application") + "\n" + e.what());
   } catch (...) {
+    ExitCode_ = 1;
     ReportError("Error loading application");
   }
 }
@@ -128,12 +131,23 @@ TCustomKPFPlayer* TfmPlayer::CreatePlayer(TEngineHandle ParentHandle, const std:
       e->LoadFromStreamCopy(*Stream);
       e->ProjectFolder = player::ProgramFolder();
     } else if (!scan.projectFile) {
+      e->LastLoadOutcome = TProjectLoadOutcome::Loaded;
       e->LoadFromExecutable(player::ProgramPath());
       e->ProjectFolder = player::ProgramFolder();
       e->IsPreview = false;
+      if (ParentHandle == 0 && e->LastLoadOutcome != TProjectLoadOutcome::Loaded)
+        throw std::runtime_error("The character packed into this program is damaged.");
     } else {
       e->LoadFromFile(*scan.projectFile);
       e->IsPreview = true;
+      // The program was started for this file: one that is no character must not
+      // leave an invisible process behind.
+      if (ParentHandle == 0 && e->LastLoadOutcome == TProjectLoadOutcome::NotAProject) {
+        ReportError("Error decoding file");
+        throw std::runtime_error("\"" + *scan.projectFile + "\" is not a Screen Tuvo project.");
+      }
+      if (ParentHandle == 0 && e->LastLoadOutcome == TProjectLoadOutcome::Damaged)
+        throw std::runtime_error("\"" + *scan.projectFile + "\" is damaged.");
     }
     e->SetVariableText("CURRENT_FOLDER", e->ProjectFolder);
   }

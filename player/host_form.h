@@ -63,6 +63,8 @@ class TfmPlayer : public QWidget {
   // Called when the host closes (the process ends); tests watch it.
   std::function<void()> OnHostClosed;
   bool HostClosed() const { return HostClosed_; }
+  // The program's exit code: 1 once the first character could not be loaded.
+  int ExitCode() const { return ExitCode_; }
 
   std::unique_ptr<ITrayIcon> TrayIcon;
 
@@ -70,6 +72,7 @@ class TfmPlayer : public QWidget {
   std::vector<std::unique_ptr<TCustomKPFPlayer>> Engines_;  // every engine made; shut-down ones stay
   std::vector<TCustomKPFPlayer*> LivePlayers_;
   bool HostClosed_ = false;
+  int ExitCode_ = 0;
   std::unique_ptr<QTimer> CloseLimit_;  // runs from the first close request from outside
 };
 

@@ -14,6 +14,7 @@
 #include "model/kpf.h"
 #include "player/memory_file.h"
 #include "player/popup_menu.h"
+#include "player/project_loader.h"
 
 class QObject;
 class QTimer;
@@ -145,6 +146,8 @@ class TCustomKPFPlayer : public TKPF {
   void LoadFromStreamCopy(TStream& Stream);
   // The payload of a built program; an empty name reads the running program's own file.
   void LoadFromExecutable(const std::string& FileName);
+  // How the last LoadFromStream went.
+  TProjectLoadOutcome LastLoadOutcome = TProjectLoadOutcome::Loaded;
   // Dialog forms.
   int VisibleFormCount() const;
   int PostCloseToVisibleForms();

@@ -16,6 +16,7 @@
 #include "player/application.h"
 #include "player/command_line.h"
 #include "player/host_form.h"
+#include "player/packed_program.h"
 #include "player/screen_saver.h"
 #include "util/report.h"
 #include "util/temporary_file.h"
@@ -31,10 +32,9 @@ bool Headless() {
 
 void InstallReportHandler() {
   SetReportHandler([](ReportKind kind, const std::string& text) {
-    if (Headless()) {
-      std::fprintf(stderr, "%s\n", text.c_str());
-      return;
-    }
+    // Always on stderr too: whoever started the player from a shell or a script sees why.
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (Headless()) return;
     const QString caption = QString::fromLatin1(player::ApplicationTitle().c_str());
     const QString message = QString::fromLatin1(text.c_str());
     if (kind == ReportKind::Error)
@@ -111,7 +111,7 @@ int RunHost() {
   });
   const int code = player::ApplicationTerminated() ? 0 : QApplication::exec();
   hooks = player::ApplicationHooks{};
-  return code;
+  return code != 0 ? code : host.ExitCode();
 }
 
 // A Wayland client cannot place its own windows: characters run on X (through
@@ -125,6 +125,20 @@ void PreferX11() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Help and unknown switches are answered before a display is needed.
+  if (!IsScreenSaverProgram(player::ProgramPath())) {
+    std::vector<std::string> early;
+    for (int i = 1; i < argc; ++i) early.emplace_back(argv[i]);
+    const CommandLineCheck check = CheckOrdinaryCommandLine(early);
+    if (check.request == TCommandLineRequest::Help) {
+      std::fputs(kPlayerUsage, stdout);
+      return 0;
+    }
+    if (check.request == TCommandLineRequest::UnknownSwitch) {
+      std::fprintf(stderr, "tuvo: unknown option \"%s\"\n%s", check.offending.c_str(), kPlayerUsage);
+      return 2;
+    }
+  }
   PreferX11();
   QApplication app(argc, argv);
   // Every window of the character shows the program's own (possibly patched) icon.
@@ -143,6 +157,11 @@ int main(int argc, char** argv) {
 
   if (!IsScreenSaverProgram(self)) {
     player::SetApplicationTitle("Screen Tuvo Viewer");
+    if (!ScanProjectParameters(params).projectFile && !HasPackedProject(self)) {
+      ReportError(std::string("No character to run: this program carries none, and no project file was named.\n\n") +
+                  kPlayerUsage);
+      return 1;
+    }
     return RunHost();
   }
 

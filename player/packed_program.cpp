@@ -108,6 +108,16 @@ void ApplyVariableValue(TKPF& project, const TPayloadRecord& record) {
 
 }  // namespace
 
+bool HasPackedProject(const std::string& fileName) {
+  try {
+    TFileView file(fileName);
+    TPackedPayload payload;
+    return ReadPackedPayload(file.Data(), file.Size(), payload) && payload.HasProject;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::string& folder,
                        const std::function<void(TStream&)>& loadProject, TStrings* ownFiles) {
   try {

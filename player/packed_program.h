@@ -24,4 +24,7 @@ bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::st
                        const std::function<void(TStream& compressedProject)>& loadProject,
                        TStrings* ownFiles = nullptr);
 
+// True when fileName ends in a payload that holds a project.
+bool HasPackedProject(const std::string& fileName);
+
 }  // namespace tuvo

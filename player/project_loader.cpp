@@ -409,9 +409,10 @@ void BuildFrameMask(TTuvoEvent&, TTuvoFrame& frame, int slot) {
   s.FirstY = first.y;
 }
 
-void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemoryFile>& media) {
+TProjectLoadOutcome LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemoryFile>& media) {
   media.reset();
   TLoadState st(project);
+  TProjectLoadOutcome outcome = TProjectLoadOutcome::NotAProject;
   try {
     std::vector<uint8_t> copy;
     const uint8_t* input = nullptr;
@@ -431,6 +432,7 @@ void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemory
       st.base = media->Memory();
       TReadOnlyMemoryStream content(media->Memory(), media->Size());
       if (ReadString(content) == kProjectMagic) {
+        outcome = TProjectLoadOutcome::Loaded;
         for (;;) {
           const TSectionHeader h = ReadSectionHeader(content);
           if (h.Tag == psEnd) break;
@@ -470,7 +472,9 @@ void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemory
     ResolveFramePictures(st);
     DropBadSoundReferences(project);
     ReportError(e.what());
+    return TProjectLoadOutcome::Damaged;
   }
+  return outcome;
 }
 
 // ---- the engine's loads ----
@@ -490,7 +494,7 @@ void TCustomKPFPlayer::LoadFromStream(TStream& Stream) {
   } catch (const std::exception&) {
     MediaFileName.clear();  // the media block does not need the file
   }
-  LoadPlayerProject(*this, Stream, MediaFile);
+  LastLoadOutcome = LoadPlayerProject(*this, Stream, MediaFile);
   if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
 }
 

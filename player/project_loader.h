@@ -23,8 +23,10 @@ TUnpackLine& PlayerUnpackLine();
 // emptied. media receives the block that the pictures and sounds point into; it stays
 // even after an error, because what was read so far stays. Any error is shown in an
 // error box and ends the load; a stream that does not inflate or is not "KPF2" gives
-// an empty project (with its system variables) and no message.
-void LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemoryFile>& media);
+// an empty project (with its system variables) and no message. The result tells
+// which of these it was, so a project named on the command line can be refused.
+enum class TProjectLoadOutcome : uint8_t { Loaded, NotAProject, Damaged };
+TProjectLoadOutcome LoadPlayerProject(TKPF& project, TStream& stream, std::unique_ptr<TRVMemoryFile>& media);
 
 // The slot's picture takes the frame's key colour; a transparent frame gets its opaque
 // run list and first opaque pixel. A mask equal to the nearest earlier frame's mask of

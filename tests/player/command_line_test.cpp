@@ -157,6 +157,33 @@ TEST(ScreenSaverRunFlag, ExtensionOrExactSwitch) {
   EXPECT_FALSE(ScreenSaverRunRequested("/x/tuvo", {"a.kpf"}));
 }
 
+TEST(OrdinaryCommandLine, HelpAndUnknownSwitchesAreAnsweredEveryKnownOneRuns) {
+  using R = TCommandLineRequest;
+  struct Case {
+    std::vector<std::string> params;
+    R request;
+    std::string offending;
+  };
+  const Case cases[] = {
+      {{}, R::Run, ""},
+      {{"pal.kpf", "-debug", "-DLL/opt/x/", "-KPFPATH/home/u/", "-ve1", "-vhScreen Tuvo Viewer", "-VS0text"}, R::Run, ""},
+      {{"preview.tmp", "-SCRPREVIEW"}, R::Run, ""},
+      {{"-weird.kpf"}, R::Run, ""},  // names a project file
+      {{"notes.txt"}, R::Run, ""},   // not a switch: ignored as before
+      {{"--help"}, R::Help, ""},
+      {{"--bogus", "-h"}, R::Help, ""},
+      {{"-?"}, R::Help, ""},
+      {{"pal.kpf", "--bogus", "-x"}, R::UnknownSwitch, "--bogus"},
+      {{"-scrpreview"}, R::UnknownSwitch, "-scrpreview"},  // the switch is exact
+      {{"-"}, R::UnknownSwitch, "-"},
+  };
+  for (const Case& c : cases) {
+    const CommandLineCheck got = CheckOrdinaryCommandLine(c.params);
+    EXPECT_EQ(got.request, c.request) << testing::PrintToString(c.params);
+    EXPECT_EQ(got.offending, c.offending) << testing::PrintToString(c.params);
+  }
+}
+
 TEST(BlankMarkers, EveryMarkerBecomesOneBlank) {
   EXPECT_EQ(ReplaceBlankMarkers("a_$_b_$__$_c"), "a b  c");
   EXPECT_EQ(ReplaceBlankMarkers("_$"), "_$");

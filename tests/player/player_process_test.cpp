@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/named_lock.h"
 #include "platform/registry.h"
@@ -110,6 +111,15 @@ class PlayerProcessTest : public ::testing::Test {
 
   static std::string Stderr(QProcess& p) { return p.readAllStandardError().toStdString(); }
 
+  std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = root_ + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  // A character that keeps running until it is closed (its tray icon option is on).
+  QString RunningCharacter() { return QString::fromStdString(WriteFile("tiny.kpf", fixtures::FileOf(fixtures::TinyContent()))); }
+
   // A short folder: local socket paths have a small length limit.
   QTemporaryDir dir_{"/tmp/tuvo-proc-XXXXXX"};
   std::string root_, runtime_, registry_;
@@ -118,8 +128,8 @@ class PlayerProcessTest : public ::testing::Test {
   std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
-TEST_F(PlayerProcessTest, OrdinaryStartRunsAnEmptyCharacterAndEndsOnClose) {
-  QProcess& p = Start(TUVO_PLAYER_BIN, {});
+TEST_F(PlayerProcessTest, OrdinaryStartRunsACharacterAndEndsOnClose) {
+  QProcess& p = Start(TUVO_PLAYER_BIN, {RunningCharacter()});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
   // The Close path, as another player's instance message asks for it.
   ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 131, 131));
@@ -141,12 +151,12 @@ TEST_F(PlayerProcessTest, WithoutASoundDeviceTheCharacterRunsMutedAndSaysSoOnce)
 }
 
 TEST_F(PlayerProcessTest, QuitMessageAndTerminationSignalEndCleanly) {
-  QProcess& a = Start(TUVO_PLAYER_BIN, {});
+  QProcess& a = Start(TUVO_PLAYER_BIN, {RunningCharacter()});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", a));
   ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 130, 130));
   EXPECT_EQ(Finish(a), 0) << Stderr(a);
 
-  QProcess& b = Start(TUVO_PLAYER_BIN, {});
+  QProcess& b = Start(TUVO_PLAYER_BIN, {RunningCharacter()});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", b));
   b.terminate();  // SIGTERM takes the Close path
   EXPECT_EQ(Finish(b), 0) << Stderr(b);
@@ -159,7 +169,7 @@ TEST_F(PlayerProcessTest, WithoutARuntimeFolderNothingStaysBehind) {
   Save("XDG_RUNTIME_DIR", "");
   Save("TMPDIR", root_ + "/tmp");
   const std::string folder = root_ + "/tmp/tuvo-" + std::to_string(geteuid());
-  QProcess& p = Start(TUVO_PLAYER_BIN, {});
+  QProcess& p = Start(TUVO_PLAYER_BIN, {RunningCharacter()});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
   bool listening = false;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -175,27 +185,85 @@ TEST_F(PlayerProcessTest, WithoutARuntimeFolderNothingStaysBehind) {
   EXPECT_EQ(left, std::vector<std::string>{});
 }
 
-TEST_F(PlayerProcessTest, UnreadableProjectFileReportsAndEnds) {
-  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(root_ + "/missing.kpf"), "-debug"});
-  EXPECT_EQ(Finish(p), 0);
-  const std::string err = Stderr(p);
-  const auto decoding = err.find("Error decoding file");
-  const auto loading = err.find("Error loading application");
-  ASSERT_NE(decoding, std::string::npos) << err;
-  ASSERT_NE(loading, std::string::npos) << err;
-  EXPECT_LT(decoding, loading);
+// A file that is no character, or a damaged one, never leaves an invisible process:
+// the message goes to stderr (and a box where there is a display) and the code is 1.
+TEST_F(PlayerProcessTest, BadProjectFilesReportAndEndWithAnError) {
+  std::vector<uint8_t> truncated = fixtures::FileOf(fixtures::TinyContent());
+  truncated.resize(truncated.size() / 2);
+  std::vector<uint8_t> cutContent = fixtures::TinyContent();
+  cutContent.resize(cutContent.size() - 30);
+  const std::string text = "this is not a character\n";
+  struct Case {
+    const char* name;
+    std::optional<std::vector<uint8_t>> bytes;  // none: the file does not exist
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "Error decoding file"},
+      {"empty", std::vector<uint8_t>{}, "is not a Screen Tuvo project"},
+      {"text", std::vector<uint8_t>(text.begin(), text.end()), "is not a Screen Tuvo project"},
+      {"truncated", truncated, "is not a Screen Tuvo project"},
+      {"old form", fixtures::FileOf(fixtures::Bytes().z("KPF1").b), "is not a Screen Tuvo project"},
+      {"damaged", fixtures::FileOf(cutContent), "is damaged"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = root_ + "/" + c.name + ".kpf";
+    if (c.bytes) WriteFile(std::string(c.name) + ".kpf", *c.bytes);
+    QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(file), "-debug"});
+    EXPECT_EQ(Finish(p), 1) << c.name;
+    const std::string err = Stderr(p);
+    const auto decoding = err.find("Error decoding file");
+    const auto loading = err.find("Error loading application");
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.name << ": " << err;
+    if (c.bytes && std::string(c.name) == "damaged") {
+      EXPECT_NE(loading, std::string::npos) << err;
+      continue;
+    }
+    ASSERT_NE(decoding, std::string::npos) << c.name << ": " << err;
+    ASSERT_NE(loading, std::string::npos) << c.name << ": " << err;
+    EXPECT_LT(decoding, loading) << c.name;
+  }
 }
 
-TEST_F(PlayerProcessTest, NonProjectFileRunsAnEmptyCharacterSilently) {
-  const std::string junk = root_ + "/junk.kpf";
-  std::ofstream(junk) << "this is not a character";
-  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(junk)});
-  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
-  p.terminate();
+// A valid project with nothing to show runs its start-up and ends by itself, with 0.
+TEST_F(PlayerProcessTest, ValidProjectWithNothingToShowEndsByItself) {
+  fixtures::Bytes content;
+  content.z("KPF2");
+  content.section(131, fixtures::Bytes().i32(3).i8(0).i8(1).i8(0));  // no tray icon
+  content.section(255, fixtures::Bytes());
+  const std::string file = WriteFile("quiet.kpf", fixtures::FileOf(content.b));
+  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(file)});
   EXPECT_EQ(Finish(p), 0);
-  const std::string err = Stderr(p);
-  EXPECT_EQ(err.find("Error decoding file"), std::string::npos) << err;
-  EXPECT_EQ(err.find("Error loading application"), std::string::npos) << err;
+  EXPECT_EQ(Stderr(p).find("Error"), std::string::npos) << Stderr(p);
+}
+
+TEST_F(PlayerProcessTest, CommandLineWithoutACharacterAnswersAndEnds) {
+  struct Case {
+    QStringList args;
+    int code;
+    const char* out;  // on stdout
+    const char* err;  // on stderr
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: tuvo", ""},
+      {{"-h"}, 0, "Usage: tuvo", ""},
+      {{}, 1, "", "No character to run"},
+      {{"-dll/opt/x/"}, 1, "", "No character to run"},
+      {{"--bogus"}, 2, "", "unknown option \"--bogus\""},
+      {{"-x", "pal.kpf"}, 2, "", "Usage: tuvo"},
+  };
+  for (const Case& c : cases) {
+    QProcess& p = Start(TUVO_PLAYER_BIN, c.args);
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(Finish(p, 15000), c.code) << what;
+    const std::string out = p.readAllStandardOutput().toStdString();
+    const std::string err = Stderr(p);
+    EXPECT_NE(out.find(c.out), std::string::npos) << what << ": " << out;
+    if (*c.err)
+      EXPECT_NE(err.find(c.err), std::string::npos) << what << ": " << err;
+    else
+      EXPECT_EQ(err.find("Usage"), std::string::npos) << what << ": " << err;
+  }
 }
 
 TEST_F(PlayerProcessTest, SaverWithoutParameterRunsConfigureModeAsDeskling) {
