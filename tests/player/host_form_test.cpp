@@ -130,9 +130,12 @@ TEST_F(HostTest, ACloseRequestWhileALoadErrorIsShownEndsTheProgram) {
   host->FormCreate();
   host->FormActivate();
   SetReportHandler(previous);
-  ASSERT_EQ(shown.size(), 1u);
+  // The loader's message, then the host's: the program was started for this file.
+  ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0].find("runs past the end"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1].rfind("Error loading application", 0), 0u) << shown[1];
   EXPECT_TRUE(player::ApplicationTerminated());
+  EXPECT_EQ(host->ExitCode(), 1);
 }
 
 // A close asked for from outside ends the program in a bounded time, also when the
