@@ -68,6 +68,10 @@ std::string WindowTitle(xcb_connection_t* c, xcb_window_t w) {
 
 }  // namespace
 
+std::string ListedTitle(const std::string& title, const std::string& role) {
+  return role == kCharacterWindowRole ? role : title;
+}
+
 bool OnX11() { return Connection() != nullptr; }
 
 std::vector<DesktopWindow> X11TopLevelWindows() {
@@ -91,7 +95,8 @@ std::vector<DesktopWindow> X11TopLevelWindows() {
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
     DesktopWindow d;
     d.id = w;
-    d.title = WindowTitle(c, w);
+    const auto role = Property(c, w, Atom(c, "WM_WINDOW_ROLE"), XCB_ATOM_STRING, 64);
+    d.title = ListedTitle(WindowTitle(c, w), std::string(role.begin(), role.end()));
     const int x = t ? t->dst_x : g->x, y = t ? t->dst_y : g->y;
     d.frame = {x, y, x + g->width, y + g->height};
     const auto ext = Longs(Property(c, w, extents, XCB_ATOM_CARDINAL, 4));

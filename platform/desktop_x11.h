@@ -13,6 +13,12 @@ namespace tuvo::platform {
 // True when the program talks to an X server (Qt's xcb platform).
 bool OnX11();
 
+// The players mark their character windows with this role, so the title can show the
+// character's name; the window list reports such a window under the mark, as the
+// players recognise their own windows by it.
+inline constexpr const char* kCharacterWindowRole = "$zemI_531204$";
+std::string ListedTitle(const std::string& title, const std::string& role);
+
 // Managed top-level windows, top first (_NET_CLIENT_LIST_STACKING, else
 // _NET_CLIENT_LIST), with title, frame on the root window and state.
 std::vector<DesktopWindow> X11TopLevelWindows();

@@ -78,7 +78,14 @@ class TCharacterWidget : public QWidget {
     // cut by the window shape instead.
     if (translucent) setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    setWindowTitle(kOwnWindowMarker);
+    // The mark tells the players their own windows; task bars and window lists show
+    // the title, which is the character's.
+    setWindowRole(kOwnWindowMarker);
+    ShowName();
+  }
+  void ShowName() {
+    const QString title = QString::fromLatin1(engine_.Title.c_str());
+    setWindowTitle(title.trimmed().isEmpty() ? QStringLiteral("Screen Tuvo") : title);
   }
   TPlayerPopupMenu* menu = nullptr;
 
@@ -157,6 +164,8 @@ void TFormKPFPlayer::Initialize() {
     Window_ = std::make_unique<TCharacterWidget>(*this, Composited_);
     Window_->menu = Menu_;
   }
+  // The title may have changed since the window was made (an instance's "-VE").
+  Window_->ShowName();
 }
 
 bool TFormKPFPlayer::AskCompositor() const {

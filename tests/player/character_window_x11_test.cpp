@@ -131,6 +131,35 @@ class CharacterOnX : public ::testing::Test {
   QProcess compositor;
 };
 
+// A property's text as the X server holds it, whatever its type.
+std::string TextProperty(uint64_t window, const char* name) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  if (!atom) return {};
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+  std::free(atom);
+  if (!r) return {};
+  const std::string text(static_cast<const char*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+  std::free(r);
+  return text;
+}
+
+// Task bars and window lists show the character's title; the players still know the
+// window as one of theirs by its role.
+TEST_F(CharacterOnX, DISABLED_TheWindowIsNamedAfterTheCharacter) {
+  Show();
+  e->Title = "Pal the Deskling";
+  e->Initialize();
+  QApplication::processEvents();
+  QTest::qWait(100);
+  const uint64_t w = e->CharacterWindow()->winId();
+  EXPECT_EQ(TextProperty(w, "_NET_WM_NAME"), "Pal the Deskling");
+  EXPECT_EQ(TextProperty(w, "WM_NAME"), "Pal the Deskling");
+  EXPECT_EQ(TextProperty(w, "WM_WINDOW_ROLE"), "$zemI_531204$");
+}
+
 TEST_F(CharacterOnX, DISABLED_RegionPathWithoutACompositor) {
   ASSERT_FALSE(platform::CompositorRunning());
   Show();
@@ -386,6 +415,18 @@ void RunUnderXvfb(const char* filter) {
 
 TEST(CharacterWindowOnAVirtualScreen, RegionPath) {
   RunUnderXvfb("CharacterOnX.DISABLED_RegionPathWithoutACompositor");
+}
+
+// Whatever a character window shows as its name, the players find it among the
+// desktop's windows under the mark.
+TEST(CharacterWindowName, TheWindowListReportsMarkedWindowsUnderTheMark) {
+  EXPECT_EQ(platform::ListedTitle("Pal the Deskling", "$zemI_531204$"), "$zemI_531204$");
+  EXPECT_EQ(platform::ListedTitle("Pal the Deskling", ""), "Pal the Deskling");
+  EXPECT_EQ(platform::ListedTitle("Editor", "browser"), "Editor");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, WindowName) {
+  RunUnderXvfb("CharacterOnX.DISABLED_TheWindowIsNamedAfterTheCharacter");
 }
 
 TEST(CharacterWindowOnAVirtualScreen, TheDemoCharacterShowsAndAnimates) {
