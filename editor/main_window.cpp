@@ -335,6 +335,10 @@ void TfmTuvo::ConnectCommands() {
     WriteRegString("KPFDir", ToAnsi(QFileInfo(name).absolutePath()));
     OpenProject(name);
   });
+  connect(actSave, &QAction::triggered, this, [this] {
+    if (QMdiSubWindow* w = mdi_->activeSubWindow())
+      if (auto* project = qobject_cast<TfmProject*>(w->widget())) SaveProject(project);
+  });
   connect(actClose, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
   });
@@ -384,11 +388,27 @@ QMdiSubWindow* TfmTuvo::AddProjectWindow(QWidget* window) {
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   window->installEventFilter(this);
+  if (auto* project = qobject_cast<TfmProject*>(window); project && !project->onSaveProject)
+    project->onSaveProject = [this, project] { return SaveProject(project); };
   sub->setWindowIcon(DM().ImageList.Icon(iiEvent));
   sub->showMaximized();  // project windows fill the work area
   mdi_->setActiveSubWindow(sub);
   EditorNotify(window, ecRefresh, -1, -1);
   return sub;
+}
+
+bool TfmTuvo::SaveProject(TfmProject* project) {
+  QString name = project->FileName();
+  if (name.isEmpty()) {
+    name = Dialogs().SaveProjectFileName(this, FromAnsi(ReadRegString("KPFDir", "")));
+    if (name.isEmpty()) return false;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".kpf");
+    name = QFileInfo(name).absoluteFilePath();
+  }
+  if (!project->SaveToFile(name)) return false;
+  project->setWindowTitle(name);
+  AddRecentFile(name);
+  return true;
 }
 
 std::vector<IProjectWindow*> TfmTuvo::ProjectWindows() const {

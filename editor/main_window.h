@@ -24,6 +24,7 @@ class QToolBar;
 
 namespace tuvo {
 
+
 class TfmTuvo : public QMainWindow {
   Q_OBJECT
  public:
@@ -75,7 +76,10 @@ class TfmTuvo : public QMainWindow {
   // Runs the installer compiler on a script (replaced by tests).
   std::function<bool(const std::string& compiler, const std::string& script, std::string* why)> runInstallerCompiler;
 
-  // Adds a project window as an MDI child and wires its activation and closing.
+  // Save Project: a window without a file asks for one first (".kpf" added when the
+  // name has no extension). True when the project was written.
+  bool SaveProject(TfmProject* project);
+  // Adds a project window as an MDI child and wires its activation, saving and closing.
   QMdiSubWindow* AddProjectWindow(QWidget* window);
   std::vector<IProjectWindow*> ProjectWindows() const;
   IProjectWindow* ActiveProjectWindow() const;

@@ -2,38 +2,90 @@
 
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "util/rv_bitmap.h"
 #include "util/stream.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tuvo {
 
+const char* const TfmProject::kPageNames[9] = {"Animations", "Events",  "Settings", "Sounds",   "Popup Menu",
+                                               "Playlist",   "Forms",   "Scripts",  "Variables"};
+
+namespace {
+const char* const kSheetNames[9] = {"TSAnimations", "TSEvents", "TSSettings", "TSSounds", "TSPopupMenu",
+                                    "TSPlaylist",   "TSForms",  "TSScripts",  "TSVar"};
+}  // namespace
+
 TfmProject::TfmProject(const QString& fileName, QWidget* parent)
     : QWidget(parent), fileName_(fileName), project_(std::make_unique<TKPFEditor>()) {
+  setObjectName(QStringLiteral("fmProject"));
   setWindowTitle(fileName.isEmpty() ? QStringLiteral("NONAME") : QFileInfo(fileName).fileName());
   auto* layout = new QVBoxLayout(this);
-  layout->addStretch(1);
+  auto* top = new QHBoxLayout;
+  layout->addLayout(top, 1);
+
+  auto* left = new QVBoxLayout;
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("jvlblproject"));
+  left->addWidget(title_);
+  tree_ = new QTreeWidget(this);
+  tree_->setObjectName(QStringLiteral("ProjectTree"));
+  tree_->setHeaderHidden(true);
+  tree_->setFixedWidth(187);
+  for (const char* name : kPageNames)
+    tree_->addTopLevelItem(new QTreeWidgetItem(QStringList(TranslateQText(QString::fromLatin1(name)))));
+  connect(tree_, &QTreeWidget::itemClicked, this, [this] { ProjectTreeClick(); });
+  left->addWidget(tree_, 1);
+  top->addLayout(left);
+
+  pages_ = new QStackedWidget(this);
+  pages_->setObjectName(QStringLiteral("PC"));
+  for (const char* name : kSheetNames) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QString::fromLatin1(name));
+    pages_->addWidget(page);
+  }
+  auto* animations = new QVBoxLayout(pages_->widget(0));
+  preview_ = new QLabel(pages_->widget(0));
+  preview_->setObjectName(QStringLiteral("Preview"));
+  preview_->setAlignment(Qt::AlignCenter);
+  animations->addWidget(preview_, 1);
+  top->addWidget(pages_, 1);
+
   bottom_ = new QLabel(this);
   bottom_->setAlignment(Qt::AlignCenter);
   layout->addWidget(bottom_);
   resize(480, 320);
 }
 
+void TfmProject::ProjectTreeClick() {
+  QTreeWidgetItem* item = tree_->currentItem();
+  if (!item) return;
+  pages_->setCurrentIndex(item->parent() ? 0 : tree_->indexOfTopLevelItem(item));
+}
+
 void TfmProject::closeEvent(QCloseEvent* event) {
+  if (onProjectClosing) onProjectClosing();
   if (IsModified()) {
     const QString text = QStringLiteral("Project ") + windowTitle() + QLatin1Char(' ') +
                          TranslateQText(QStringLiteral("has been changed")) + QStringLiteral(",\r ") +
                          TranslateQText(QStringLiteral("would you like to save it first"));
     const UserAnswer answer = AskUser().Choose(text);
-    if (answer == UserAnswer::Cancel || (answer == UserAnswer::Yes && !onSaveProject)) {
+    // A save that was cancelled or failed keeps the window, else the work is lost.
+    if (answer == UserAnswer::Cancel || (answer == UserAnswer::Yes && (!onSaveProject || !onSaveProject()))) {
       event->ignore();
       return;
     }
-    if (answer == UserAnswer::Yes) onSaveProject();
   }
+  project_->StopAnimation();
   event->accept();
 }
 
@@ -59,7 +111,36 @@ void TfmProject::LoadFromFile(const QString& fileName) {
   TFileStream file(fileName.toLocal8Bit().toStdString(), TFileStream::Mode::OpenRead);
   project_->LoadFromStream(file);
   fileName_ = fileName;
+  ShowProject();
 }
+
+void TfmProject::ShowProject() {
+  project_->BeginUpdate();
+  title_->setText(QString::fromLocal8Bit(project_->BuildTitle.c_str()));
+  SetModified(false);
+  project_->EndUpdate();
+  project_->ExecuteCommand(ecSelectAnimation, TEditArgs(0));
+}
+
+bool TfmProject::SaveToFile(const QString& fileName) {
+  undo_ = UndoRecord();
+  const bool saved = project_->SaveToFile(fileName.toLocal8Bit().toStdString());
+  if (saved) fileName_ = fileName;
+  project_->Refresh();
+  return saved;
+}
+
+void TfmProject::DrawFrame(int animationIndex, int frameIndex, bool) {
+  const auto& list = project_->Animations;
+  if (animationIndex < 0 || animationIndex >= static_cast<int>(list.size())) return ClearPreview();
+  const TTuvoEvent& a = *list[static_cast<size_t>(animationIndex)];
+  if (frameIndex < 0 || frameIndex >= static_cast<int>(a.Frames.size())) return ClearPreview();
+  const TTuvoFrame& f = *a.Frames[static_cast<size_t>(frameIndex)];
+  if (!f.Picture) return ClearPreview();
+  preview_->setPixmap(QPixmap::fromImage(f.Picture->ToImage()));
+}
+
+void TfmProject::ClearPreview() { preview_->clear(); }
 
 void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
 

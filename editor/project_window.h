@@ -1,7 +1,7 @@
 // What the main window reads and drives in a project window (an MDI child): its
 // one-step undo record, the state of its project editor and the views it refreshes
-// after a change notification. TfmProject is the project window; until its pages
-// exist it is a plain child that owns its project editor and shows its name.
+// after a change notification. TfmProject is the project window: a tree of nine
+// pages beside the page control, the preview picture on the Animations page.
 #pragma once
 
 #include <QString>
@@ -15,6 +15,8 @@
 #include "model/kpf_editor.h"
 
 class QLabel;
+class QStackedWidget;
+class QTreeWidget;
 
 namespace tuvo {
 
@@ -92,14 +94,31 @@ class TfmProject : public QWidget, public IProjectWindow {
   ~TfmProject() override;
 
   const QString& FileName() const { return fileName_; }
-  // Called when the user answers Yes to saving a modified project before closing.
-  std::function<void()> onSaveProject;
+  // Called when the user answers Yes to saving a modified project before closing;
+  // true when the project got saved. Without it, or when it returns false, the
+  // window stays open.
+  std::function<bool()> onSaveProject;
+  // Called first when the window closes.
+  std::function<void()> onProjectClosing;
 
   // The project editor: every change of the project goes through it.
   TKPFEditor& Project() { return *project_; }
   // Reads the project file into the editor; a file that cannot be opened raises
   // EFOpenError, a damaged one is reported by the reader.
   void LoadFromFile(const QString& fileName);
+  // Fills every view from the model.
+  void ShowProject();
+  // Clears the undo record and saves; the editor then sends ecRefresh. True when the
+  // file was written (the window then belongs to that file).
+  bool SaveToFile(const QString& fileName);
+
+  // The tree's top-level nodes, in page order.
+  static const char* const kPageNames[9];
+  QTreeWidget* ProjectTree() const { return tree_; }
+  QStackedWidget* Pages() const { return pages_; }
+  QLabel* PreviewPicture() const { return preview_; }
+  // The page of the clicked node: a child node selects the first page.
+  void ProjectTreeClick();
 
   QWidget* Window() override { return this; }
   UndoRecord& Undo() override { return undo_; }
@@ -118,8 +137,8 @@ class TfmProject : public QWidget, public IProjectWindow {
   void Refresh(ProjectView) override {}
   void ClearHowTo() override {}
   void FilterHowTo(uint8_t, int32_t, int32_t) override {}
-  void DrawFrame(int, int, bool) override {}
-  void ClearPreview() override {}
+  void DrawFrame(int animationIndex, int frameIndex, bool checkerboard) override;
+  void ClearPreview() override;
   void SelectThumbnail(int) override {}
   void FocusAnimationName() override {}
   void SyncAnimationSelection() override {}
@@ -142,6 +161,10 @@ class TfmProject : public QWidget, public IProjectWindow {
   bool play_ = false;
   bool stop_ = false;
   QLabel* bottom_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* preview_ = nullptr;
 };
 
 }  // namespace tuvo

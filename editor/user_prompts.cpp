@@ -79,6 +79,11 @@ class RealDialogs final : public IDialogs {
                                         TranslateQText(QStringLiteral("Deskling Project Files (*.KPF)")) +
                                             QStringLiteral(" (*.KPF *.kpf)"));
   }
+  QString SaveProjectFileName(QWidget* parent, const QString& folder) override {
+    return QFileDialog::getSaveFileName(parent, QString(), folder,
+                                        TranslateQText(QStringLiteral("Deskling Project Files (*.KPF)")) +
+                                            QStringLiteral(" (*.KPF *.kpf)"));
+  }
 };
 
 MessageBoxAsk g_realAsk;

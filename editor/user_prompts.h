@@ -38,6 +38,8 @@ class IDialogs {
   virtual int RunModal(QDialog& dialog) = 0;
   // A project file to open, or empty when the user cancels.
   virtual QString OpenProjectFileName(QWidget* parent, const QString& folder) = 0;
+  // A file to save a new project into, or empty when the user cancels.
+  virtual QString SaveProjectFileName(QWidget* parent, const QString& folder) = 0;
 };
 
 // The real ones: message boxes and window-modal dialogs.

@@ -62,10 +62,16 @@ struct FakeDialogs : IDialogs {
   // Answers a modal dialog; the default rejects it.
   std::function<int(QDialog&)> modal = [](QDialog&) { return int(QDialog::Rejected); };
   QString openName;
+  QString saveName;  // answer of the save-as question; empty = cancelled
+  int saveQuestions = 0;
   void ShowWelcome(QWidget*) override { ++welcomes; }
   void ShowAbout(QWidget*) override { ++abouts; }
   int RunModal(QDialog& d) override { return modal(d); }
   QString OpenProjectFileName(QWidget*, const QString&) override { return openName; }
+  QString SaveProjectFileName(QWidget*, const QString&) override {
+    ++saveQuestions;
+    return saveName;
+  }
 };
 
 // Every test gets its own registry, configuration and language folders.
