@@ -343,6 +343,26 @@ void TfmTuvo::ConnectCommands() {
     if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
   });
   connect(actExit, &QAction::triggered, this, &QWidget::close);
+  // Frame and animation commands act on the active project window.
+  auto route = [this](QAction* action, void (TfmProject::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] {
+      if (QMdiSubWindow* w = mdi_->activeSubWindow())
+        if (auto* project = qobject_cast<TfmProject*>(w->widget())) (project->*handler)();
+    });
+  };
+  route(actUndo, &TfmProject::PUUndoClick);
+  route(actCut, &TfmProject::PUCutClick);
+  route(actCopy, &TfmProject::PUCopyClick);
+  route(actPaste, &TfmProject::PUPasteClick);
+  route(actDelete, &TfmProject::PUDeleteClick);
+  route(actMoveLeft, &TfmProject::PUMoveLeftClick);
+  route(actMoveRight, &TfmProject::PUMoveRightClick);
+  route(actRemoveSound, &TfmProject::RemoveFrameSound);
+  route(actDeleteEvent, &TfmProject::SBDeleteEventClick);
+  connect(actCopyEvent, &QAction::triggered, this, [this] {
+    if (QMdiSubWindow* w = mdi_->activeSubWindow())
+      if (auto* project = qobject_cast<TfmProject*>(w->widget())) project->CopyEvent();
+  });
   connect(actWelcomeScreen, &QAction::triggered, this, &TfmTuvo::actWelcomeScreenExecute);
   connect(actAbout, &QAction::triggered, this, &TfmTuvo::actAboutExecute);
   connect(actHelp, &QAction::triggered, this, &TfmTuvo::actHelpExecute);

@@ -90,11 +90,11 @@ void TfmProject::closeEvent(QCloseEvent* event) {
 }
 
 int TfmProject::CurrentFrameCount() const {
-  return project_->Current ? static_cast<int>(project_->Current->Frames.size()) : 0;
+  return project_->CurrentAnimation() ? static_cast<int>(project_->CurrentAnimation()->Frames.size()) : 0;
 }
 
 bool TfmProject::CurrentFrameHasSound() const {
-  const TTuvoEvent* a = project_->Current;
+  const TTuvoEvent* a = project_->CurrentAnimation();
   const int i = CurrentFrameIndex();
   return a && i >= 0 && i < static_cast<int>(a->Frames.size()) && !a->Frames[static_cast<size_t>(i)]->Sounds.empty();
 }
@@ -137,10 +137,19 @@ void TfmProject::DrawFrame(int animationIndex, int frameIndex, bool) {
   if (frameIndex < 0 || frameIndex >= static_cast<int>(a.Frames.size())) return ClearPreview();
   const TTuvoFrame& f = *a.Frames[static_cast<size_t>(frameIndex)];
   if (!f.Picture) return ClearPreview();
-  preview_->setPixmap(QPixmap::fromImage(f.Picture->ToImage()));
+  ShowPicture(f.Picture->ToImage());
 }
 
-void TfmProject::ClearPreview() { preview_->clear(); }
+void TfmProject::ShowPicture(const QImage& image) {
+  shownPicture_ = image;
+  const QSize size(std::max(1, int(image.width() * previewScale_)), std::max(1, int(image.height() * previewScale_)));
+  preview_->setPixmap(QPixmap::fromImage(previewScale_ == 1.0 ? image : image.scaled(size)));
+}
+
+void TfmProject::ClearPreview() {
+  shownPicture_ = QImage();
+  preview_->clear();
+}
 
 void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
 

@@ -4,6 +4,7 @@
 // pages beside the page control, the preview picture on the Animations page.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -20,12 +21,21 @@ class QTreeWidget;
 
 namespace tuvo {
 
-// The project window's one-step undo record (kind 0 = nothing to undo).
+// The project window's one-step undo record (kind 0 = nothing to undo). a and b are
+// the index and reference of each kind. Frame changes name their animation by id and
+// keep the frame count (and picture) right after the change: an undo that finds
+// another state does nothing rather than touch another frame.
 struct UndoRecord {
   int kind = 0;
   int32_t a = 0;
   int32_t b = 0;
   std::vector<uint8_t> stream;
+  std::unique_ptr<TTuvoFrame> frame;      // a deleted frame with its own picture and sounds
+  std::shared_ptr<TRVBitmap> picture;     // the pool picture the change concerned
+  std::unique_ptr<TTuvoFrame> clipboard;  // the frame clipboard before a cut
+  std::string soundFile;                  // a sound added on the Sounds page
+  int32_t count = -1;
+  int32_t poolIndex = -1;  // where a deleted frame's picture was in the image pool
 };
 
 // Views of a project window that a notification asks to refill.
@@ -120,17 +130,58 @@ class TfmProject : public QWidget, public IProjectWindow {
   // The page of the clicked node: a child node selects the first page.
   void ProjectTreeClick();
 
+  // ---- frame and animation commands (project_commands.cpp) ----
+  TTuvoFrame* CurrentFrame() const;
+  // The current frame into the frame clipboard and, with toSystem, onto the system
+  // clipboard as a picture and as a frame another editor can paste.
+  void CopyFrame(bool toSystem);
+  const TTuvoFrame* FrameClipboard() const { return frameClipboard_.get(); }
+  void PUCopyClick();
+  void PUCutClick();
+  // Before the current frame: the frame clipboard, else the system clipboard.
+  void PUPasteClick();
+  void PUDeleteClick();
+  void PUMoveLeftClick();
+  void PUMoveRightClick();
+  // The frame pixel editor's OK: the current frame takes the edited picture.
+  void SetCurrentFramePicture(const TRVBitmap& picture);
+  void RemoveFrameSound();
+  // The Sounds page added this file: the undo removes it again.
+  void RecordSoundAdded(const std::string& fileName);
+  // Asks, then adds a copy of the current animation sharing its frames.
+  bool CopyEvent();
+  void SBDeleteEventClick();
+  // Replays the undo record, clears it and sends ecRefresh.
+  void PUUndoClick();
+
+  // Preview playback and zoom.
+  static constexpr int kMinTimerFactor = 1;
+  static constexpr int kMaxTimerFactor = 10000;
+  static constexpr double kMinPreviewScale = 0.25;
+  static constexpr double kMaxPreviewScale = 16.0;
+  void actPlayAnimationExecute(bool slowMotion);
+  void actStopAnimationExecute();
+  void actZoomOutExecute();
+  void actZoomInExecute();
+  void actFitExecute();
+  void actActualExecute();
+  double PreviewScale() const { return previewScale_; }
+  bool StopEnabled() const { return stop_; }
+
   QWidget* Window() override { return this; }
   UndoRecord& Undo() override { return undo_; }
   bool IsModified() const override { return project_->Modified; }
   void SetModified(bool modified) override { project_->Modified = modified; }
   int AnimationCount() const override { return static_cast<int>(project_->Animations.size()); }
-  int CurrentAnimationIndex() const override { return project_->Current ? project_->CurrentIndex : -1; }
-  int CurrentAnimationId() const override { return project_->Current ? project_->Current->Id : -1; }
+  int CurrentAnimationIndex() const override { return project_->CurrentAnimation() ? project_->CurrentIndex : -1; }
+  int CurrentAnimationId() const override { return project_->CurrentAnimation() ? project_->CurrentAnimation()->Id : -1; }
   int CurrentFrameCount() const override;
-  int CurrentFrameIndex() const override { return project_->Current ? project_->FrameIndex : -1; }
+  int CurrentFrameIndex() const override {
+    const TTuvoEvent* a = project_->CurrentAnimation();
+    return a ? a->FrameIndex : -1;
+  }
   bool CurrentFrameHasSound() const override;
-  bool FrameClipboardHasFrame() const override { return false; }
+  bool FrameClipboardHasFrame() const override;
   int CursorCount() const override { return 0; }
   int ShownAnimationId() const override { return CurrentAnimationId(); }
   bool HasAnimationId(int animationId) const override;
@@ -155,6 +206,12 @@ class TfmProject : public QWidget, public IProjectWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  std::unique_ptr<TTuvoFrame> ClipboardFrame() const;
+  void MoveFrame(bool left);
+  void RemoveProjectSound(int32_t index);
+  void SetPreviewScale(double scale);
+  void ShowPicture(const QImage& image);
+
   QString fileName_;
   std::unique_ptr<TKPFEditor> project_;
   UndoRecord undo_;
@@ -165,6 +222,9 @@ class TfmProject : public QWidget, public IProjectWindow {
   QStackedWidget* pages_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* preview_ = nullptr;
+  QImage shownPicture_;
+  double previewScale_ = 1.0;
+  std::unique_ptr<TTuvoFrame> frameClipboard_;
 };
 
 }  // namespace tuvo

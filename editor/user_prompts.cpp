@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -35,6 +37,12 @@ class MessageBoxAsk final : public IAskUser {
       case QMessageBox::No: return UserAnswer::No;
       default: return UserAnswer::Cancel;
     }
+  }
+  bool Input(const QString& caption, const QString& prompt, QString& value) override {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(ActiveParent(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = answer;
+    return ok;
   }
 };
 

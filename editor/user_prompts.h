@@ -22,6 +22,8 @@ class IAskUser {
   virtual bool Confirm(const QString& text) = 0;  // Yes / No
   // Yes / No / Cancel, as a modified project asks before it closes.
   virtual UserAnswer Choose(const QString& text) = 0;
+  // An input box: false when cancelled; value holds the start text and the answer.
+  virtual bool Input(const QString& caption, const QString& prompt, QString& value) = 0;
 };
 
 // Creates and runs the editor's dialogs.

@@ -42,6 +42,13 @@ struct FakeAskUser : IAskUser {
     questions.push_back(text);
     return answer;
   }
+  QString input;  // the input box's answer; inputOk false cancels it
+  bool inputOk = true;
+  bool Input(const QString&, const QString& prompt, QString& value) override {
+    questions.push_back(prompt);
+    if (inputOk) value = input;
+    return inputOk;
+  }
 };
 
 struct FakeDialogs : IDialogs {
