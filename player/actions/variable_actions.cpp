@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "model/target_settings.h"
 #include "model/variables.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -628,42 +629,8 @@ std::vector<std::string> SplitParameters(const std::string& parameters) {
 }
 
 TStrings CommaTextItems(const std::string& text) {
-  TStrings items;
-  const size_t n = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
-  auto blank = [&](size_t i) { return i < n && static_cast<unsigned char>(text[i]) <= ' '; };
-  size_t p = 0;
-  while (blank(p)) ++p;
-  while (p < n) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < n) {
-        if (text[p] == '"') {
-          if (p + 1 < n && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      const size_t b = p;
-      while (p < n && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') ++p;
-      item = text.substr(b, p - b);
-    }
-    items.push_back(item);
-    while (blank(p)) ++p;
-    if (p < n && text[p] == ',') {
-      if (p + 1 >= n) items.emplace_back();
-      do {
-        ++p;
-      } while (blank(p));
-    }
-  }
-  return items;
+  // A text of the script ends at its first zero byte, as the stored one does.
+  return ParseCommaText(text.substr(0, text.find('\0')));
 }
 
 bool ReadTextLines(const std::string& fileName, size_t maxBytes, std::string& text) {
