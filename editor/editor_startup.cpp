@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/warning_window.h"
+#include "model/action_list.h"
 #include "model/kpf_editor.h"
 #include "model/plugin_container.h"
 #include "util/translation.h"
@@ -57,6 +58,8 @@ void InstallEditorServices() {
   // The preview of a frame's sounds plays on the player's channels.
   TKPF::InstallSoundChannels();
   TKPF::PlaybackError = [](const std::string& reason) { ReportError(reason); };
+  // A build picks a stub with the XML, network and cipher code its scripts need.
+  InstallCatalogueBuildHook(EditorActionCatalogue());
 }
 
 ReportHandler EditorReportHandler(std::function<void(ReportKind, const QString&)> show) {

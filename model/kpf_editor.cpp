@@ -10,6 +10,7 @@
 #include "util/rv_bitmap.h"
 #include <utility>
 
+#include "model/action_list.h"
 #include "model/cursors.h"
 #include "model/frame_operations.h"
 #include "model/target_settings.h"
@@ -21,12 +22,15 @@ TEditorServices& EditorServices() {
   return services;
 }
 
-TKPFEditor::TKPFEditor() : Plugins(std::make_shared<TKPFPlugins>()) { NextAnimationId = 1; }
+TKPFEditor::TKPFEditor() : Plugins(std::make_shared<TKPFPlugins>()), ActionCatalogue(EditorActionCatalogue()) {
+  NextAnimationId = 1;
+}
 
 TKPFEditor::~TKPFEditor() = default;
 
 void TKPFEditor::Clear() {
   TKPF::Clear();
+  Breakpoints.clear();
   VariablesCache.Clear();
   ScratchStream.Clear();
   KeptSections.clear();

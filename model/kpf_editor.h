@@ -14,12 +14,14 @@
 
 #include <QImage>
 
+#include "model/breakpoints.h"
 #include "model/edit_commands.h"
 #include "model/kpf.h"
 #include "model/project_container.h"
 
 namespace tuvo {
 
+class TActionScripts;
 class TKPFPlugins;
 class TTemporaryFile;
 struct TRVRect;
@@ -63,6 +65,8 @@ class TKPFEditor : public TKPF {
   // The target settings (built-in defaults until LoadPluginSettings); their option
   // captions give the number of option bytes written.
   std::shared_ptr<TKPFPlugins> Plugins;
+  // The script-action catalogue of the editor (shared by every open project).
+  std::shared_ptr<const TActionScripts> ActionCatalogue;
   int32_t UpdateLock = 0;
   TMemoryStream ScratchStream;
   // The body of the variables section kept ready for the writer; empty = to be rebuilt.
@@ -166,8 +170,9 @@ class TKPFEditor : public TKPF {
   // the editor's current folder stays. False when the player could not be started;
   // Pid receives the player's process id.
   bool Preview(const std::vector<std::string>& ExtraArguments, int64_t* Pid = nullptr);
-  // The script breakpoints; the project has none until their list exists.
-  virtual bool HasBreakpoints() const { return false; }
+  // The script breakpoints set in the script editor (kept while the project is open).
+  TKPFBreakPointList Breakpoints;
+  virtual bool HasBreakpoints() const { return !Breakpoints.empty(); }
   // Int32 count, then per breakpoint its message id and two parameters.
   virtual void WriteBreakpoints(TStream& Stream) const;
   // Where "preview.bak" is listed for deletion; null = the program-wide list.

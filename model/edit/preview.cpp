@@ -36,7 +36,7 @@ std::vector<std::string> PreviewArguments(const std::string& TempFolder, const s
   return args;
 }
 
-void TKPFEditor::WriteBreakpoints(TStream& Stream) const { WriteInteger(0, Stream); }
+void TKPFEditor::WriteBreakpoints(TStream& Stream) const { tuvo::WriteBreakpoints(Breakpoints, Stream); }
 
 bool TKPFEditor::Preview(const std::vector<std::string>& ExtraArguments, int64_t* Pid) {
   Mute();  // the editor's own sounds stop while the player plays

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/action_list.h"
 #include "model/kpf_editor.h"
 #include "model/packed_payload.h"
 #include "model/target_settings.h"
@@ -181,6 +182,54 @@ TEST(BuildFeaturesTest, FeatureByteClearsTheBitsOfWhatTheProjectUses) {
        {{}, false, false, [](int32_t) { return false; }, {A{1, "xml"}, A{2, "net"}}}, 127},
   };
   for (const auto& c : cases) EXPECT_EQ(ComputeBuildFeatures(c.facts), c.expected) << c.name;
+}
+
+// The features of a build follow the actions its scripts use, as the shipped
+// catalogue names their player modules.
+TEST(ProjectBuildPayloadTest, ScriptActionsDecideTheXmlNetworkAndCipherFeatures) {
+  auto catalogue = std::make_shared<TActionScripts>();
+  catalogue->LoadFromFile(std::string(TUVO_STUB_LIBRARY_DIR) + "/lib/actionscript.xml");
+  ASSERT_FALSE(catalogue->KPFActionList.empty());
+  const TBuildHooks saved = BuildHooks();
+  InstallCatalogueBuildHook(catalogue);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> actions;  // the lines of the one script
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {"no script", {}, 127},
+      {"only character actions", {2, 4, 1}, 127},
+      {"an XML value", {4, 36}, 127 & ~kFeatureXml},
+      {"a download", {103}, 127 & ~kFeatureNet},
+      {"XML from a web address", {34}, 127 & ~kFeatureXml & ~kFeatureNet},
+      {"an encrypted variable", {175}, 127 & ~kFeatureCry},
+      {"a memory stream is no XML", {190}, 127},
+  };
+  for (const Case& c : cases) {
+    TKPFEditor p;
+    p.Plugins = std::make_shared<TKPFPlugins>(testing::TempDir());
+    auto a = NewTuvoEvent();
+    a->Id = 1;
+    a->Name = "Stand";
+    p.Animations.push_back(std::move(a));
+    p.NextAnimationId = 2;
+    if (!c.actions.empty()) {
+      auto script = std::make_unique<TTuvoScript>();
+      script->Id = 1;
+      script->Name = "Start";
+      for (int32_t id : c.actions) {
+        auto line = std::make_unique<TKPFExeAction>();
+        line->ActionId = id;
+        script->Lines.push_back(std::move(line));
+      }
+      p.Scripts.push_back(std::move(script));
+    }
+    TMemoryStream payload;
+    ASSERT_TRUE(p.WriteBuildPayload("d", "t", payload, 255, 0)) << c.name;
+    EXPECT_EQ(p.Plugins->Features, c.expected) << c.name;
+  }
+  BuildHooks() = saved;
 }
 
 TEST(ProjectBuildPayloadTest, ModuleSoundsWriteNoLibraryRecordAndEqualPicturesAreMerged) {
