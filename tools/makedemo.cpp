@@ -256,6 +256,11 @@ void BuildDemo(TKPFEditor& kpf) {
   const int32_t jumpScript = AddPlayScript(kpf, "Jump on click", "Jump");
   for (TTuvoEvent* a : {&idleAnim, &right, &left}) a->EventScripts[aeLeftClick] = jumpScript;
 
+  // At a screen edge the walk turns back; without this the walk leaves the screen,
+  // comes back at the same edge and leaves again, for ever.
+  right.EventScripts[aeRightEdge] = AddPlayScript(kpf, "Turn at the right edge", "Walk Left");
+  left.EventScripts[aeLeftEdge] = AddPlayScript(kpf, "Turn at the left edge", "Walk Right");
+
   auto playlist = NewPlayList();
   playlist->Name = "Stroll";
   playlist->Entries = {"Walk Right", "Idle", "Walk Left", "Idle"};

@@ -136,7 +136,9 @@ TEST_F(KpfdumpTest, TheBuiltDemoKeepsItsOptionsAndStoresEachPictureOnce) {
   const QString demo = TUVO_BINARY_DIR "/bin/demo.kpf";
   const TRun r = Dump({demo});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("section 131 psOptions, 15 bytes: 11 option bytes: "), std::string::npos) << r.out;
+  // Stay on top, dragging, no tray icon, no task-bar entry, no desktop repaint.
+  EXPECT_NE(r.out.find("section 131 psOptions, 15 bytes: 11 option bytes: 1 1 0 0 1 0 0 0 0 0 1\n"), std::string::npos)
+      << r.out;
   // A save of what the editor reads from it stores as many pool pictures.
   TMemoryStream file;
   file.LoadFromFile(demo.toStdString());

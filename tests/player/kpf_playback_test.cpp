@@ -337,6 +337,54 @@ TEST_F(PlaybackTest, LeavingTheScreenRestartsTheWalkFromItsFirstFrame) {
   EXPECT_EQ(e->painted[0].frame, a.Frames[1].get()) << "and goes on with its second";
 }
 
+// The player reads the demo's options as its maker set them.
+TEST_F(PlaybackTest, TheDemoRunsOnTopWithoutATrayIconOrATaskBarEntry) {
+  e->LoadFromFile(TUVO_BINARY_DIR "/bin/demo.kpf");
+  EXPECT_TRUE(e->OptionEnabled(poStayOnTop));
+  EXPECT_TRUE(e->OptionEnabled(poDragging));
+  EXPECT_FALSE(e->OptionEnabled(poTrayIcon));
+  EXPECT_TRUE(e->OptionEnabled(poHideTaskbarButton));
+}
+
+// The demo character walks into each screen edge, turns there and walks on.
+TEST_F(PlaybackTest, TheDemoTurnsAtEachScreenEdgeAndWalksOn) {
+  test::FakeDesktop desktop;
+  desktop.screen = {0, 0, 640, 480};
+  desktop.workArea = desktop.screen;
+  e = std::make_unique<EdgeCheckingPainter>();
+  e->AfterConstruction();
+  e->LoadFromFile(TUVO_BINARY_DIR "/bin/demo.kpf");
+  e->Initialize();
+  auto current = [this] { return e->CurrentAnimation() ? e->CurrentAnimation()->Name : std::string(); };
+  struct Case {
+    const char* walk;
+    int32_t startX;
+    const char* turnsInto;
+    int direction;  // of the walk it turns into
+  };
+  const Case cases[] = {{"Walk Right", 640 - 150, "Walk Left", -1}, {"Walk Left", 60, "Walk Right", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.walk);
+    e->SetPosition(c.startX, 300);
+    e->PlayAnimationByName(c.walk);
+    ASSERT_EQ(current(), c.walk);
+    int ticks = 0;
+    while (current() == c.walk && ticks < 400) {
+      Fire();
+      ++ticks;
+    }
+    ASSERT_EQ(current(), c.turnsInto) << "still " << current() << " at " << e->PosX << " after " << ticks << " frames";
+    const int32_t W = e->CurrentAnimation()->Width;
+    EXPECT_TRUE(c.direction < 0 ? e->PosX + W >= 640 : e->PosX <= 0) << "turned at " << e->PosX;
+    const int32_t turnedAt = e->PosX;
+    Fire(12);
+    EXPECT_EQ(current(), c.turnsInto);
+    EXPECT_GT((e->PosX - turnedAt) * c.direction, 20) << "walks on, from " << turnedAt << " to " << e->PosX;
+    EXPECT_GE(e->PosX, 0);
+    EXPECT_LE(e->PosX + W, 640);
+  }
+}
+
 TEST_F(PlaybackTest, URLFramesOpenOnlyWebAddresses) {
   std::vector<std::string> opened;
   auto savedOpen = TKPF::OpenURL;
