@@ -37,6 +37,8 @@ class TfmTuvoViewerAbout : public QDialog {
   QPushButton* btnOK = nullptr;
 
   void lblAppClick();
+  // Info takes the size its text needs at its font.
+  void FitInfo();
 
  protected:
   void showEvent(QShowEvent* event) override;
