@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "util/html_parser.h"
 #include "util/temporary_file.h"
 
 namespace tuvo {
@@ -170,6 +171,13 @@ void TMyHTMLFile::LoadFromStream(TStream& s) {
   ReadStrings(Lines, s);
   Resources = ReadBytesBlock(s);
   FileName = ReadString(s);
+}
+
+void TMyHTMLFile::PackImages() {
+  html_parser::THTMLParser reader;
+  reader.HTML = Lines;
+  reader.Parse();
+  PackImages(reader.Parsed.Images);
 }
 
 void TMyHTMLFile::PackImages(const TStrings& ImageSources) {

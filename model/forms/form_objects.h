@@ -119,9 +119,11 @@ struct TMyHTMLFile {
   bool IsAddress() const { return Mode == 2; }
   void SaveToStream(TStream& Stream) const;
   void LoadFromStream(TStream& Stream);
-  // Packs the named pictures (the IMG src values of Lines, in page order) from the
-  // page's folder. Names that would leave that folder and files that are missing are
-  // left out; a name is packed once.
+  // Packs the pictures the page's IMG tags name (their src values, in page order)
+  // from the page's folder.
+  void PackImages();
+  // Packs the named pictures from the page's folder. Names that would leave that
+  // folder and files that are missing are left out; a name is packed once.
   void PackImages(const TStrings& ImageSources);
   void ClearResources() { Resources.clear(); }
   // Writes the page and its pictures under Folder (a folder of its own, ending in

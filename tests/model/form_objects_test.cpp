@@ -512,6 +512,26 @@ TEST_F(PageFiles, PackingKeepsCaseStaysInThePageFolderAndPacksOnce) {
   EXPECT_EQ(std::string(data.Bytes().begin(), data.Bytes().end()), "GIF-A");
 }
 
+TEST_F(PageFiles, PackingTakesThePicturesThePageNamesAndNothingOutsideItsFolder) {
+  Write(root_ / "page" / "B.png", "PNG-B");
+  TMyHTMLFile page;
+  page.FileName = (root_ / "page" / "index.html").string();
+  page.Lines = {"<html><img src=\"Pics/A.gif\"><IMG SRC=../secret.txt>",
+                "<img src=\"" + (root_ / "secret.txt").string() + "\"><a href=B.png>not a picture</a>",
+                "<img alt=x src=B.png width=3><img src=Pics\\A.gif><img src=missing.gif>"};
+  page.PackImages();
+  TReadOnlyMemoryStream in(page.Resources.data(), static_cast<int64_t>(page.Resources.size()));
+  ASSERT_EQ(ReadInteger(in), 2);
+  const char* expected[][2] = {{"Pics/A.gif", "GIF-A"}, {"B.png", "PNG-B"}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(ReadString(in), e[0]);
+    TMemoryStream data;
+    ReadSizedStream(data, in);
+    EXPECT_EQ(std::string(data.Bytes().begin(), data.Bytes().end()), e[1]);
+  }
+  EXPECT_EQ(in.Remaining(), 0);
+}
+
 TEST_F(PageFiles, ExtractWritesThePageAndOnlyPicturesInsideItsFolder) {
   TMyHTMLFile page;
   page.FileName = "C:\\site\\index.html";
