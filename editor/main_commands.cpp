@@ -347,6 +347,22 @@ void TfmTuvo::actBuildExecute() {
   for (const std::string& f : written) QFile::remove(Q(f));
 }
 
+// ---- flips ----
+
+void TfmTuvo::FlipExecute(bool wholeAnimation, bool horizontal) {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!project) return;
+  TKPFEditor& e = project->Project();
+  TTuvoEvent* animation = e.CurrentAnimation();
+  if (!animation) return;
+  if (wholeAnimation) {
+    horizontal ? e.FlipAnimationHorizontal(animation) : e.FlipAnimationVertical(animation);
+  } else {
+    horizontal ? e.FlipFrameHorizontal(animation, e.FrameIndex) : e.FlipFrameVertical(animation, e.FrameIndex);
+  }
+}
+
 // ---- help, about, welcome ----
 
 void TfmTuvo::actHelpExecute() {

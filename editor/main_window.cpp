@@ -43,6 +43,11 @@ namespace {
 
 TfmTuvo* g_mainWindow = nullptr;
 
+// The maker's support, samples and forum pages.
+constexpr const char* kContactAddress = "https://www.rovalen.com/support";
+constexpr const char* kSamplesAddress = "https://www.rovalen.com/desklings";
+constexpr const char* kForumAddress = "https://www.rovalen.com/forum";
+
 QString FromAnsi(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 std::string ToAnsi(const QString& s) { return s.toLatin1().toStdString(); }
 
@@ -375,6 +380,14 @@ void TfmTuvo::ConnectCommands() {
   connect(actSortByName, &QAction::triggered, this, [this] { actSortByNameExecute(0); });
   connect(actSortByTools, &QAction::triggered, this, [this] { actSortByNameExecute(1); });
   connect(actBuild, &QAction::triggered, this, &TfmTuvo::actBuildExecute);
+  connect(actFlipHorizontal, &QAction::triggered, this, [this] { FlipExecute(true, true); });
+  connect(actFlipVertical, &QAction::triggered, this, [this] { FlipExecute(true, false); });
+  connect(actFlipFrameHorizontal, &QAction::triggered, this, [this] { FlipExecute(false, true); });
+  connect(actFlipFrameVertical, &QAction::triggered, this, [this] { FlipExecute(false, false); });
+  openAddress = [](const std::string& address) { platform::ShellOpen(address); };
+  connect(actContactAuthor, &QAction::triggered, this, [this] { openAddress(kContactAddress); });
+  connect(actVisitSamples, &QAction::triggered, this, [this] { openAddress(kSamplesAddress); });
+  connect(actVisitForum, &QAction::triggered, this, [this] { openAddress(kForumAddress); });
 }
 
 void TfmTuvo::NewProjectWithWizard() {

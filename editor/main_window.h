@@ -73,6 +73,10 @@ class TfmTuvo : public QMainWindow {
   // Takes animations and sounds of another project into a project window; unset, the
   // import says it cannot.
   std::function<void(TfmProject& target, TKPFEditor& source)> importResources;
+  // Flips the current animation, or its current frame, of the active project.
+  void FlipExecute(bool wholeAnimation, bool horizontal);
+  // Opens a web page of the maker with the desktop's browser (replaced by tests).
+  std::function<void(const std::string& address)> openAddress;
   // Runs the installer compiler on a script (replaced by tests).
   std::function<bool(const std::string& compiler, const std::string& script, std::string* why)> runInstallerCompiler;
 

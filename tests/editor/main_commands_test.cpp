@@ -399,3 +399,43 @@ TEST_F(MainCommandsTest, AFailedInstallerRunIsReportedEvenWithAnOldInstallerTher
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(MainCommandsTest, FlipsReachTheCurrentAnimation) {
+  TfmProject* project = OpenTiny("flip.kpf");
+  ASSERT_NE(project, nullptr);
+  TKPFEditor& e = project->Project();
+  std::vector<std::pair<int, int>> commands;
+  e.OnCommand = [&](const void*, uint8_t code, const CommandParam& p1, const CommandParam& p2) {
+    commands.emplace_back(code, p2.value);
+  };
+  window->actFlipHorizontal->trigger();  // no current animation: nothing
+  EXPECT_TRUE(commands.empty());
+  e.SelectAnimation(0);
+  e.FrameIndex = 0;
+  window->EditorNotify(project, ecSelectFrame, 0, 0);  // as selecting the frame does
+  commands.clear();
+  for (QAction* a : {window->actFlipHorizontal, window->actFlipVertical, window->actFlipFrameHorizontal,
+                     window->actFlipFrameVertical}) {
+    const size_t before = commands.size();
+    a->trigger();
+    EXPECT_GT(commands.size(), before) << a->objectName().toStdString();
+  }
+}
+
+TEST_F(MainCommandsTest, TheWebPageCommandsOpenTheMakersPages) {
+  std::vector<std::string> opened;
+  window->openAddress = [&](const std::string& a) { opened.push_back(a); };
+  window->actContactAuthor->trigger();
+  window->actVisitSamples->trigger();
+  window->actVisitForum->trigger();
+  ASSERT_EQ(opened.size(), 3u);
+  for (const std::string& a : opened) EXPECT_EQ(a.rfind("https://", 0), 0u) << a;
+  EXPECT_NE(opened[0], opened[1]);
+  EXPECT_NE(opened[1], opened[2]);
+}
+
+}  // namespace
+}  // namespace tuvo
