@@ -112,6 +112,48 @@ static bool BuildProgram(TKPFEditor& project, const std::string& description, co
   }
 }
 
+// ---- save ----
+
+void TfmTuvo::actSaveAsExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!project) return;
+  QString name = Dialogs().AskFileName(this, FileQuestion::Save, Q(ReadRegString("KPFDir", EditorFolder() + "/KPF")),
+                                       QStringLiteral("KPF File (*.KPF)|*.KPF"));
+  if (name.isEmpty()) return;
+  name = QFileInfo(WithDefaultSuffix(name, ".KPF")).absoluteFilePath();
+  if (QFileInfo(name).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
+  WriteRegString("KPFDir", S(QFileInfo(name).absolutePath()));
+  // The window takes the new name only once the file is written, so a failed save
+  // leaves it with the file it had.
+  if (!project->SaveToFile(name)) return;
+  project->setWindowTitle(name);
+  AddRecentFile(name);
+  EditorNotify(project, ecRefresh, -1, -1);
+}
+
+void TfmTuvo::actSaveAllExecute() {
+  for (IProjectWindow* w : ProjectWindows()) {
+    auto* project = qobject_cast<TfmProject*>(w->Window());
+    if (!project || !project->IsModified() || project->FileName().isEmpty()) continue;
+    project->SaveToFile(project->FileName());
+  }
+  EditorNotify(this, ecRefresh, -1, -1);
+}
+
+void TfmTuvo::actSaveToOldFormatExecute() {
+  IProjectWindow* p = ActiveProjectWindow();
+  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  if (!project) return;
+  QString name = Dialogs().AskFileName(this, FileQuestion::Save, Q(ReadRegString("KPFDir", EditorFolder() + "/KPF")),
+                                       QStringLiteral("KPF File (*.KPF)|*.KPF"));
+  if (name.isEmpty()) return;
+  name = QFileInfo(WithDefaultSuffix(name, ".KPF")).absoluteFilePath();
+  if (QFileInfo(name).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
+  WriteRegString("KPFDir", S(QFileInfo(name).absolutePath()));
+  if (project->Project().SaveToFileV1(name.toLocal8Bit().toStdString())) AddRecentFile(name);
+}
+
 // ---- preview ----
 
 void TfmTuvo::actPreviewExecute() {
@@ -228,6 +270,7 @@ void TfmTuvo::actSortByNameExecute(int tag) {
   // The same animation stays current at its new place.
   for (size_t i = 0; i < e.Animations.size(); ++i)
     if (e.Animations[i].get() == current) e.CurrentIndex = static_cast<int32_t>(i);
+  project->ShowProject();
   EditorNotify(project, ecEndUpdate, -1, -1);
   e.Modified = modified;
   EditorNotify(project, ecRefresh, -1, -1);

@@ -380,6 +380,9 @@ void TfmTuvo::ConnectCommands() {
   connect(actSortByName, &QAction::triggered, this, [this] { actSortByNameExecute(0); });
   connect(actSortByTools, &QAction::triggered, this, [this] { actSortByNameExecute(1); });
   connect(actBuild, &QAction::triggered, this, &TfmTuvo::actBuildExecute);
+  connect(actSaveAs, &QAction::triggered, this, &TfmTuvo::actSaveAsExecute);
+  connect(actSaveAll, &QAction::triggered, this, &TfmTuvo::actSaveAllExecute);
+  connect(actSaveToOldFormat, &QAction::triggered, this, &TfmTuvo::actSaveToOldFormatExecute);
   connect(actFlipHorizontal, &QAction::triggered, this, [this] { FlipExecute(true, true); });
   connect(actFlipVertical, &QAction::triggered, this, [this] { FlipExecute(true, false); });
   connect(actFlipFrameHorizontal, &QAction::triggered, this, [this] { FlipExecute(false, true); });

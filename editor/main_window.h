@@ -59,6 +59,9 @@ class TfmTuvo : public QMainWindow {
   // (and previewed when the user asked for it).
   void NewProjectWithWizard();
   // Menu commands (main_commands.cpp).
+  void actSaveAsExecute();
+  void actSaveAllExecute();
+  void actSaveToOldFormatExecute();
   void actPreviewExecute();
   void actPreviewSCRExecute();
   void actClosePreviewExecute();

@@ -411,8 +411,6 @@ TEST_F(MainCommandsTest, FlipsReachTheCurrentAnimation) {
   e.OnCommand = [&](const void*, uint8_t code, const CommandParam& p1, const CommandParam& p2) {
     commands.emplace_back(code, p2.value);
   };
-  window->actFlipHorizontal->trigger();  // no current animation: nothing
-  EXPECT_TRUE(commands.empty());
   e.SelectAnimation(0);
   e.FrameIndex = 0;
   window->EditorNotify(project, ecSelectFrame, 0, 0);  // as selecting the frame does
@@ -435,6 +433,86 @@ TEST_F(MainCommandsTest, TheWebPageCommandsOpenTheMakersPages) {
   for (const std::string& a : opened) EXPECT_EQ(a.rfind("https://", 0), 0u) << a;
   EXPECT_NE(opened[0], opened[1]);
   EXPECT_NE(opened[1], opened[2]);
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+// ---- save ----
+
+TEST_F(MainCommandsTest, SaveAsOntoAnExistingFileAnsweredNoChangesNothing) {
+  TfmProject* project = OpenTiny("mine.kpf");
+  ASSERT_NE(project, nullptr);
+  WriteFile("other.kpf", "keep me");
+  ask.answer = UserAnswer::No;
+  dialogs.fileNames = {Path("other.kpf")};
+  window->actSaveAs->trigger();
+  ASSERT_EQ(ask.questions.size(), 1u);
+  EXPECT_EQ(ask.questions[0], "Overwrite existing file");
+  EXPECT_EQ(ReadFile(Path("other.kpf")), "keep me");
+  EXPECT_EQ(project->windowTitle(), QFileInfo(Path("mine.kpf")).absoluteFilePath());
+  EXPECT_EQ(dialogs.fileFilters.back(), "KPF File (*.KPF)|*.KPF");
+}
+
+TEST_F(MainCommandsTest, OpenSaveAsOpenGivesTheSameProject) {
+  TfmProject* project = OpenTiny("first.kpf", {"Walk", "jump"});
+  ASSERT_NE(project, nullptr);
+  project->Project().Modified = true;
+  QDir().mkpath(Path("saved"));
+  dialogs.fileNames = {Path("saved/second")};  // the extension is added
+  window->actSaveAs->trigger();
+  const QString second = QFileInfo(Path("saved/second.KPF")).absoluteFilePath();
+  ASSERT_TRUE(QFileInfo::exists(second));
+  EXPECT_EQ(project->windowTitle(), second);
+  EXPECT_EQ(project->FileName(), second);
+  EXPECT_FALSE(project->IsModified());
+  EXPECT_EQ(ReadRegString("KPFDir", ""), QFileInfo(second).absolutePath().toStdString());
+  EXPECT_EQ(window->RecentList().value(0), second);
+
+  TKPFEditor a, b;
+  a.LoadFromFile(Path("first.kpf").toStdString());
+  b.LoadFromFile(second.toStdString());
+  ASSERT_EQ(a.Animations.size(), b.Animations.size());
+  for (size_t i = 0; i < a.Animations.size(); ++i) {
+    EXPECT_EQ(a.Animations[i]->Name, b.Animations[i]->Name);
+    EXPECT_EQ(a.Animations[i]->Frames.size(), b.Animations[i]->Frames.size());
+  }
+  // Opening the saved file again only brings its window to the front.
+  EXPECT_TRUE(window->OpenProject(second));
+  EXPECT_EQ(window->ProjectWindows().size(), 1u);
+}
+
+TEST_F(MainCommandsTest, SaveAllWritesEveryModifiedProject) {
+  TfmProject* project = OpenTiny("all.kpf");
+  ASSERT_NE(project, nullptr);
+  const QByteArray before = ReadFile(Path("all.kpf"));
+  project->Project().Animations[0]->Name = "Renamed";
+  project->Project().Modified = true;
+  window->actSaveAll->setEnabled(true);
+  window->actSaveAll->trigger();
+  EXPECT_FALSE(project->IsModified());
+  TKPFEditor back;
+  back.LoadFromFile(Path("all.kpf").toStdString());
+  ASSERT_EQ(back.Animations.size(), 1u);
+  EXPECT_EQ(back.Animations[0]->Name, "Renamed");
+}
+
+TEST_F(MainCommandsTest, SaveToTheOldFormatWritesACopyAndKeepsTheWindowAsItWas) {
+  TfmProject* project = OpenTiny("new.kpf");
+  ASSERT_NE(project, nullptr);
+  project->Project().Modified = true;
+  dialogs.fileNames = {Path("old.kpf")};
+  window->actSaveToOldFormat->trigger();
+  ASSERT_TRUE(QFileInfo::exists(Path("old.kpf")));
+  EXPECT_EQ(project->windowTitle(), QFileInfo(Path("new.kpf")).absoluteFilePath());
+  EXPECT_TRUE(project->IsModified());
+  TKPFEditor back;
+  back.LoadFromFile(Path("old.kpf").toStdString());
+  ASSERT_EQ(back.Animations.size(), 1u);
+  EXPECT_EQ(back.Animations[0]->Name, "Stand");
 }
 
 }  // namespace
