@@ -356,6 +356,7 @@ void TfmTuvo::ConnectCommands() {
     });
   };
   route(actUndo, &TfmProject::PUUndoClick);
+  route(actUpdateHelp, &TfmProject::SBReloadHelpClick);
   route(actCut, &TfmProject::PUCutClick);
   route(actCopy, &TfmProject::PUCopyClick);
   route(actPaste, &TfmProject::PUPasteClick);

@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <map>
 
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
@@ -271,176 +272,202 @@ void TfmProject::actFitExecute() {
 
 // ---- undo ----
 
+void TfmProject::UndoPaste(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.b);
+  TTuvoFrame* f = FrameOf(a, undo.a);
+  if (!f || !SameFrame(*f, undo) || static_cast<int32_t>(a->Frames.size()) != undo.count) return;
+  const int32_t wasFrame = CurrentFrameIndex();
+  const int32_t wasAnimation = e.CurrentIndex;
+  if (e.CurrentAnimation() != a) e.ExecuteCommand(ecSelectAnimation, TEditArgs(e.AnimationIndexById(a->Id)));
+  e.SelectFrame(undo.a);
+  e.DeleteCurrentFrame();
+  DropFromPool(e, undo.picture);
+  if (e.CurrentIndex != wasAnimation) e.ExecuteCommand(ecSelectAnimation, TEditArgs(wasAnimation));
+  else e.SelectFrame(std::min<int32_t>(wasFrame, CurrentFrameCount() - 1));
+}
+
+void TfmProject::UndoDelete(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.b);
+  if (!a || !undo.frame || static_cast<int32_t>(a->Frames.size()) != undo.count || undo.a > undo.count) return;
+  // The frame takes back its own picture object: its pixels did not change while
+  // no frame used it. Back in the pool where it was when a save dropped it.
+  auto frame = NewTuvoFrame();
+  CopyFrameProperties(*undo.frame, *frame);
+  for (auto& ref : undo.frame->Sounds) frame->Sounds.push_back(std::move(ref));
+  TRVBitmapPtr picture = undo.picture ? undo.picture : undo.frame->Picture;
+  auto& pool = e.ImagePool;
+  if (std::find(pool.begin(), pool.end(), picture) == pool.end()) {
+    picture->RefCount = 0;
+    pool.insert(pool.begin() + std::clamp<int32_t>(undo.poolIndex, 0, static_cast<int32_t>(pool.size())), picture);
+  }
+  picture->RefCount = static_cast<int16_t>(picture->RefCount + 1);
+  frame->Picture = std::move(picture);
+  if (e.CurrentAnimation() != a) e.ExecuteCommand(ecSelectAnimation, TEditArgs(e.AnimationIndexById(a->Id)));
+  e.InsertFrame(a, undo.a, std::move(frame));
+  if (undo.kind == 4) frameClipboard_ = std::move(undo.clipboard);
+  e.SelectFrame(undo.a);
+}
+
+void TfmProject::UndoSoundAdded(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  int32_t index = -1;
+  for (size_t i = 0; i < e.Sounds.size(); ++i)
+    if (SameText(e.Sounds[i]->FileName, undo.soundFile)) index = static_cast<int32_t>(i);
+  if (index < 0) return;
+  RemoveProjectSound(index);
+  SetModified(true);
+}
+
+void TfmProject::UndoFrameProperties(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.b);
+  TTuvoFrame* f = FrameOf(a, undo.a);
+  if (!f || !FrameClipboardHasFrame() || static_cast<int32_t>(a->Frames.size()) != undo.count) return;
+  CopyFrameProperties(*frameClipboard_, *f);
+  if (f->Picture && f->Picture->RefCount == 1 && frameClipboard_->Picture) {
+    // Its own picture takes the old pixels back in its pool place.
+    const int16_t refs = f->Picture->RefCount;
+    CopyRVBitmap(*frameClipboard_->Picture, *f->Picture);
+    f->Picture->RefCount = refs;
+  } else {
+    if (f->Picture && f->Picture->RefCount > 0) f->Picture->RefCount = static_cast<int16_t>(f->Picture->RefCount - 1);
+    f->Picture = PoolCopy(e, *frameClipboard_, false)->Picture;
+  }
+  a->Cache.Clear();
+  if (e.CurrentAnimation() == a && CurrentFrameIndex() == undo.a) e.SelectFrame(undo.a);
+  if (e.CurrentAnimation() == a) Refresh(ProjectView::Thumbnails);
+}
+
+void TfmProject::UndoMove(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.b);
+  TTuvoFrame* f = FrameOf(a, undo.a);
+  if (!f || !SameFrame(*f, undo) || static_cast<int32_t>(a->Frames.size()) != undo.count) return;
+  const int32_t wasAnimation = e.CurrentIndex;
+  const int32_t wasFrame = CurrentFrameIndex();
+  e.ExecuteCommand(ecSelectAnimation, TEditArgs(e.AnimationIndexById(a->Id)));
+  e.SelectFrame(undo.a);
+  if (undo.kind == 7) e.MoveFrameRight();
+  else e.MoveFrameLeft();
+  e.ExecuteCommand(ecSelectAnimation, TEditArgs(wasAnimation));
+  e.SelectFrame(wasFrame);
+}
+
+void TfmProject::UndoCopyEvent(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  const int32_t index = e.AnimationIndexById(undo.a);
+  if (index < 0) return;
+  const int32_t was = e.CurrentIndex;
+  e.ExecuteCommand(ecDeleteAnimation, TEditArgs(index));
+  // The id goes back when no animation took a later one.
+  if (e.NextAnimationId == undo.a + 1) e.NextAnimationId = undo.a;
+  if (was >= 0) e.ExecuteCommand(ecSelectAnimation, TEditArgs(std::min<int32_t>(was, AnimationCount() - 1)));
+}
+
+void TfmProject::UndoAddScript(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  if (!e.ScriptById(undo.a)) return;
+  e.BeginUpdate();
+  e.DeleteScript(undo.a);
+  e.EndUpdate();
+  // The id goes back when no script took a later one.
+  if (!e.ScriptById(undo.a) && e.NextScriptId == undo.a + 1) e.NextScriptId = undo.a;
+}
+
+void TfmProject::UndoModifyScript(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TMemoryStream s(undo.stream);
+  e.BeginUpdate();
+  e.RestoreScript(undo.a, s);
+  e.EndUpdate();
+}
+
+void TfmProject::UndoAddVariable(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  if (undo.a < 0 || undo.a >= static_cast<int32_t>(e.Variables.size())) return;
+  const int32_t id = e.Variables[static_cast<size_t>(undo.a)]->Id;
+  e.Variables.erase(e.Variables.begin() + undo.a);
+  if (e.NextVariableId == id + 1) e.NextVariableId = id;
+  e.VariablesCache.Clear();
+  Refresh(ProjectView::VariableList);
+}
+
+void TfmProject::UndoModifyVariable(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoVariable* v = e.VariableById(undo.a);
+  if (!v) return;
+  try {
+    TMemoryStream s(undo.stream);
+    v->LoadFromStream(s, true);
+  } catch (const std::exception&) {
+  }
+  e.VariablesCache.Clear();
+  Refresh(ProjectView::VariableList);
+}
+
+void TfmProject::UndoDeleteVariable(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  auto v = std::make_unique<TTuvoVariable>();
+  try {
+    TMemoryStream s(undo.stream);
+    v->LoadFromStream(s, true);
+  } catch (const std::exception&) {
+    return;
+  }
+  const int32_t at = std::clamp<int32_t>(undo.b, 0, static_cast<int32_t>(e.Variables.size()));
+  e.Variables.insert(e.Variables.begin() + at, std::move(v));
+  e.VariablesCache.Clear();
+  Refresh(ProjectView::VariableList);
+}
+
+void TfmProject::UndoFrameMirror(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.a);
+  if (!FrameOf(a, undo.b)) return;
+  if (undo.kind == 24) e.FlipFrameHorizontal(a, undo.b);
+  else e.FlipFrameVertical(a, undo.b);
+}
+
+void TfmProject::UndoAnimationMirror(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.a);
+  if (!a) return;
+  if (undo.kind == 26) e.FlipAnimationHorizontal(a);
+  else e.FlipAnimationVertical(a);
+}
+
+// Each kind puts back what its command changed; a record that no longer matches the
+// project does nothing.
 void TfmProject::PUUndoClick() {
   UndoRecord undo = std::move(undo_);
   undo_ = UndoRecord();
-  TKPFEditor& e = *project_;
-  switch (undo.kind) {
-    case 1: {  // paste: the pasted frame leaves again
-      TTuvoEvent* a = e.AnimationById(undo.b);
-      TTuvoFrame* f = FrameOf(a, undo.a);
-      if (!f || !SameFrame(*f, undo) || static_cast<int32_t>(a->Frames.size()) != undo.count) break;
-      const int32_t wasFrame = CurrentFrameIndex();
-      const int32_t wasAnimation = e.CurrentIndex;
-      if (e.CurrentAnimation() != a) e.ExecuteCommand(ecSelectAnimation, TEditArgs(e.AnimationIndexById(a->Id)));
-      e.SelectFrame(undo.a);
-      e.DeleteCurrentFrame();
-      DropFromPool(e, undo.picture);
-      if (f == nullptr) break;
-      if (e.CurrentIndex != wasAnimation) e.ExecuteCommand(ecSelectAnimation, TEditArgs(wasAnimation));
-      else e.SelectFrame(std::min<int32_t>(wasFrame, CurrentFrameCount() - 1));
-      break;
-    }
-    case 3:
-    case 4: {  // delete, cut: the frame comes back with its sounds
-      TTuvoEvent* a = e.AnimationById(undo.b);
-      if (!a || !undo.frame || static_cast<int32_t>(a->Frames.size()) != undo.count || undo.a > undo.count) break;
-      // The frame takes back its own picture object: its pixels did not change while
-      // no frame used it. Back in the pool where it was when a save dropped it.
-      auto frame = NewTuvoFrame();
-      CopyFrameProperties(*undo.frame, *frame);
-      for (auto& ref : undo.frame->Sounds) frame->Sounds.push_back(std::move(ref));
-      TRVBitmapPtr picture = undo.picture ? undo.picture : undo.frame->Picture;
-      auto& pool = e.ImagePool;
-      if (std::find(pool.begin(), pool.end(), picture) == pool.end()) {
-        picture->RefCount = 0;
-        pool.insert(pool.begin() + std::clamp<int32_t>(undo.poolIndex, 0, static_cast<int32_t>(pool.size())), picture);
-      }
-      picture->RefCount = static_cast<int16_t>(picture->RefCount + 1);
-      frame->Picture = std::move(picture);
-      if (e.CurrentAnimation() != a) e.ExecuteCommand(ecSelectAnimation, TEditArgs(e.AnimationIndexById(a->Id)));
-      e.InsertFrame(a, undo.a, std::move(frame));
-      if (undo.kind == 4) frameClipboard_ = std::move(undo.clipboard);
-      e.SelectFrame(undo.a);
-      break;
-    }
-    case 5: {  // a sound added on the Sounds page
-      int32_t index = -1;
-      for (size_t i = 0; i < e.Sounds.size(); ++i)
-        if (SameText(e.Sounds[i]->FileName, undo.soundFile)) index = static_cast<int32_t>(i);
-      if (index < 0) break;
-      RemoveProjectSound(index);
-      SetModified(true);
-      break;
-    }
-    case 6: {  // frame properties: the picture and properties from before the edit
-      TTuvoEvent* a = e.AnimationById(undo.b);
-      TTuvoFrame* f = FrameOf(a, undo.a);
-      if (!f || !FrameClipboardHasFrame() || static_cast<int32_t>(a->Frames.size()) != undo.count) break;
-      CopyFrameProperties(*frameClipboard_, *f);
-      if (f->Picture && f->Picture->RefCount == 1 && frameClipboard_->Picture) {
-        // Its own picture takes the old pixels back in its pool place.
-        const int16_t refs = f->Picture->RefCount;
-        CopyRVBitmap(*frameClipboard_->Picture, *f->Picture);
-        f->Picture->RefCount = refs;
-      } else {
-        if (f->Picture && f->Picture->RefCount > 0) f->Picture->RefCount = static_cast<int16_t>(f->Picture->RefCount - 1);
-        f->Picture = PoolCopy(e, *frameClipboard_, false)->Picture;
-      }
-      a->Cache.Clear();
-      if (e.CurrentAnimation() == a && CurrentFrameIndex() == undo.a) e.SelectFrame(undo.a);
-      if (e.CurrentAnimation() == a) Refresh(ProjectView::Thumbnails);
-      break;
-    }
-    case 7:
-    case 8: {  // a move: the frame moves back
-      TTuvoEvent* a = e.AnimationById(undo.b);
-      TTuvoFrame* f = FrameOf(a, undo.a);
-      if (!f || !SameFrame(*f, undo) || static_cast<int32_t>(a->Frames.size()) != undo.count) break;
-      const int32_t wasAnimation = e.CurrentIndex;
-      const int32_t wasFrame = CurrentFrameIndex();
-      e.ExecuteCommand(ecSelectAnimation, TEditArgs(e.AnimationIndexById(a->Id)));
-      e.SelectFrame(undo.a);
-      if (undo.kind == 7) e.MoveFrameRight();
-      else e.MoveFrameLeft();
-      e.ExecuteCommand(ecSelectAnimation, TEditArgs(wasAnimation));
-      e.SelectFrame(wasFrame);
-      break;
-    }
-    case 14: {  // a copied animation
-      const int32_t index = e.AnimationIndexById(undo.a);
-      if (index < 0) break;
-      const int32_t was = e.CurrentIndex;
-      e.ExecuteCommand(ecDeleteAnimation, TEditArgs(index));
-      // The id goes back when no animation took a later one.
-      if (e.NextAnimationId == undo.a + 1) e.NextAnimationId = undo.a;
-      if (was >= 0) e.ExecuteCommand(ecSelectAnimation, TEditArgs(std::min<int32_t>(was, AnimationCount() - 1)));
-      break;
-    }
-    case 19: {
-      if (!e.ScriptById(undo.a)) break;
-      e.BeginUpdate();
-      e.DeleteScript(undo.a);
-      e.EndUpdate();
-      // The id goes back when no script took a later one.
-      if (!e.ScriptById(undo.a) && e.NextScriptId == undo.a + 1) e.NextScriptId = undo.a;
-      break;
-    }
-    case 20: {
-      TMemoryStream s(undo.stream);
-      e.BeginUpdate();
-      e.RestoreScript(undo.a, s);
-      e.EndUpdate();
-      break;
-    }
-    case 21: {
-      if (undo.a < 0 || undo.a >= static_cast<int32_t>(e.Variables.size())) break;
-      const int32_t id = e.Variables[static_cast<size_t>(undo.a)]->Id;
-      e.Variables.erase(e.Variables.begin() + undo.a);
-      if (e.NextVariableId == id + 1) e.NextVariableId = id;
-      e.VariablesCache.Clear();
-      Refresh(ProjectView::VariableList);
-      break;
-    }
-    case 22: {
-      TTuvoVariable* v = e.VariableById(undo.a);
-      if (!v) break;
-      try {
-        TMemoryStream s(undo.stream);
-        v->LoadFromStream(s, true);
-      } catch (const std::exception&) {
-      }
-      e.VariablesCache.Clear();
-      Refresh(ProjectView::VariableList);
-      break;
-    }
-    case 23: {
-      auto v = std::make_unique<TTuvoVariable>();
-      try {
-        TMemoryStream s(undo.stream);
-        v->LoadFromStream(s, true);
-      } catch (const std::exception&) {
-        break;
-      }
-      const int32_t at = std::clamp<int32_t>(undo.b, 0, static_cast<int32_t>(e.Variables.size()));
-      e.Variables.insert(e.Variables.begin() + at, std::move(v));
-      e.VariablesCache.Clear();
-      Refresh(ProjectView::VariableList);
-      break;
-    }
-    case 24:
-    case 25: {
-      TTuvoEvent* a = e.AnimationById(undo.a);
-      if (!FrameOf(a, undo.b)) break;
-      if (undo.kind == 24) e.FlipFrameHorizontal(a, undo.b);
-      else e.FlipFrameVertical(a, undo.b);
-      break;
-    }
-    case 26:
-    case 27: {
-      TTuvoEvent* a = e.AnimationById(undo.a);
-      if (!a) break;
-      if (undo.kind == 26) e.FlipAnimationHorizontal(a);
-      else e.FlipAnimationVertical(a);
-      break;
-    }
-    default:
-      break;
-  }
+  using Step = void (TfmProject::*)(UndoRecord&);
+  static const std::map<int, Step> steps = {
+      {1, &TfmProject::UndoPaste},
+      {3, &TfmProject::UndoDelete},
+      {4, &TfmProject::UndoDelete},
+      {5, &TfmProject::UndoSoundAdded},
+      {6, &TfmProject::UndoFrameProperties},
+      {7, &TfmProject::UndoMove},
+      {8, &TfmProject::UndoMove},
+      {14, &TfmProject::UndoCopyEvent},
+      {19, &TfmProject::UndoAddScript},
+      {20, &TfmProject::UndoModifyScript},
+      {21, &TfmProject::UndoAddVariable},
+      {22, &TfmProject::UndoModifyVariable},
+      {23, &TfmProject::UndoDeleteVariable},
+      {24, &TfmProject::UndoFrameMirror},
+      {25, &TfmProject::UndoFrameMirror},
+      {26, &TfmProject::UndoAnimationMirror},
+      {27, &TfmProject::UndoAnimationMirror},
+  };
+  if (const auto it = steps.find(undo.kind); it != steps.end()) (this->*it->second)(undo);
   const bool had = undo.kind != 0;
   undo_ = UndoRecord();
   if (had) SetModified(true);
-  e.Refresh();
+  project_->Refresh();
 }
 
 // Like deleting a sound, without asking: no frame keeps a reference to it.

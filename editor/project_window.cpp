@@ -2,15 +2,21 @@
 
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "platform/shell.h"
 #include "util/rv_bitmap.h"
 #include "util/stream.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +50,27 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
     tree_->addTopLevelItem(new QTreeWidgetItem(QStringList(TranslateQText(QString::fromLatin1(name)))));
   connect(tree_, &QTreeWidget::itemClicked, this, [this] { ProjectTreeClick(); });
   left->addWidget(tree_, 1);
+  howToList_ = new QListWidget(this);
+  howToList_->setObjectName(QStringLiteral("LVHowto"));
+  howToList_->setFixedWidth(187);
+  howToList_->setCursor(Qt::PointingHandCursor);
+  connect(howToList_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { LVHowtoClick(howToList_->row(item)); });
+  left->addWidget(howToList_, 1);
+  howToBottom_ = new QWidget(this);
+  howToBottom_->setObjectName(QStringLiteral("PNHowtoBottom"));
+  auto* bottomRow = new QHBoxLayout(howToBottom_);
+  bottomRow->setContentsMargins(0, 0, 0, 0);
+  auto* reload = new QToolButton(howToBottom_);
+  reload->setObjectName(QStringLiteral("SBReloadHelp"));
+  connect(reload, &QToolButton::clicked, this, [this] { SBReloadHelpClick(); });
+  bottomRow->addWidget(reload);
+  auto* reloadLabel = new QLabel(TranslateQText(QStringLiteral("Update how-to from Rovalen")), howToBottom_);
+  reloadLabel->setObjectName(QStringLiteral("lblReloadHowto"));
+  bottomRow->addWidget(reloadLabel, 1);
+  left->addWidget(howToBottom_);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  howToBottom_->setVisible(screen && screen->geometry().height() > 600);
   top->addLayout(left);
 
   pages_ = new QStackedWidget(this);
@@ -60,16 +87,28 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   animations->addWidget(preview_, 1);
   top->addWidget(pages_, 1);
 
+  tabs_ = new QTabBar(this);
+  tabs_->setObjectName(QStringLiteral("JvAnmBar"));
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { JvAnmBarTabSelected(tab); });
+  layout->addWidget(tabs_);
   bottom_ = new QLabel(this);
   bottom_->setAlignment(Qt::AlignCenter);
   layout->addWidget(bottom_);
   resize(480, 320);
+  openUrl = [](const std::string& url) { return platform::ShellOpen(url); };
+  LoadHowTo();
 }
 
 void TfmProject::ProjectTreeClick() {
   QTreeWidgetItem* item = tree_->currentItem();
   if (!item) return;
   pages_->setCurrentIndex(item->parent() ? 0 : tree_->indexOfTopLevelItem(item));
+}
+
+void TfmProject::JvAnmBarTabSelected(int tab) {
+  if (fillingTabs_ || tab < 0) return;
+  const int32_t index = project_->AnimationIndexById(tabs_->tabData(tab).toInt());
+  if (index >= 0 && index != project_->CurrentIndex) project_->ExecuteCommand(ecSelectAnimation, TEditArgs(index));
 }
 
 void TfmProject::closeEvent(QCloseEvent* event) {
@@ -117,6 +156,13 @@ void TfmProject::LoadFromFile(const QString& fileName) {
 void TfmProject::ShowProject() {
   project_->BeginUpdate();
   title_->setText(QString::fromLocal8Bit(project_->BuildTitle.c_str()));
+  fillingTabs_ = true;
+  while (tabs_->count() > 0) tabs_->removeTab(0);
+  for (const auto& a : project_->Animations) {
+    const int tab = tabs_->addTab(QString::fromLocal8Bit(a->Name.c_str()));
+    tabs_->setTabData(tab, a->Id);
+  }
+  fillingTabs_ = false;
   SetModified(false);
   project_->EndUpdate();
   project_->ExecuteCommand(ecSelectAnimation, TEditArgs(0));

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "model/howto.h"
 #include "model/kpf_editor.h"
 
 class QLabel;
+class QListWidget;
 class QStackedWidget;
+class QTabBar;
 class QTreeWidget;
 
 namespace tuvo {
@@ -127,8 +130,23 @@ class TfmProject : public QWidget, public IProjectWindow {
   QTreeWidget* ProjectTree() const { return tree_; }
   QStackedWidget* Pages() const { return pages_; }
   QLabel* PreviewPicture() const { return preview_; }
+  // One tab per animation (its id as the tab's data); choosing one selects it.
+  QTabBar* AnimationTabs() const { return tabs_; }
+  void JvAnmBarTabSelected(int tab);
   // The page of the clicked node: a child node selects the first page.
   void ProjectTreeClick();
+
+  // ---- how-to list (project_howto.cpp) ----
+  QListWidget* HowToList() const { return howToList_; }
+  const TRVHowTo& HowTo() const { return howTo_; }
+  // Opens the tip of a row: only web addresses are handed to the desktop.
+  void LVHowtoClick(int row);
+  std::function<bool(const std::string& url)> openUrl;
+  // Downloads the list again (the address is the registry string "HowToURL") into
+  // the user's configuration folder and refills the rows for the last code.
+  void SBReloadHelpClick();
+  // The downloaded list, read before the one shipped beside the editor.
+  static QString UserHowToFile();
 
   // ---- frame and animation commands (project_commands.cpp) ----
   TTuvoFrame* CurrentFrame() const;
@@ -186,8 +204,8 @@ class TfmProject : public QWidget, public IProjectWindow {
   int ShownAnimationId() const override { return CurrentAnimationId(); }
   bool HasAnimationId(int animationId) const override;
   void Refresh(ProjectView) override {}
-  void ClearHowTo() override {}
-  void FilterHowTo(uint8_t, int32_t, int32_t) override {}
+  void ClearHowTo() override;
+  void FilterHowTo(uint8_t code, int32_t param1, int32_t param2) override;
   void DrawFrame(int animationIndex, int frameIndex, bool checkerboard) override;
   void ClearPreview() override;
   void SelectThumbnail(int) override {}
@@ -206,6 +224,21 @@ class TfmProject : public QWidget, public IProjectWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void LoadHowTo();
+  // The undo steps, one per kind (project_commands.cpp).
+  void UndoPaste(UndoRecord& undo);
+  void UndoDelete(UndoRecord& undo);
+  void UndoSoundAdded(UndoRecord& undo);
+  void UndoFrameProperties(UndoRecord& undo);
+  void UndoMove(UndoRecord& undo);
+  void UndoCopyEvent(UndoRecord& undo);
+  void UndoAddScript(UndoRecord& undo);
+  void UndoModifyScript(UndoRecord& undo);
+  void UndoAddVariable(UndoRecord& undo);
+  void UndoModifyVariable(UndoRecord& undo);
+  void UndoDeleteVariable(UndoRecord& undo);
+  void UndoFrameMirror(UndoRecord& undo);
+  void UndoAnimationMirror(UndoRecord& undo);
   std::unique_ptr<TTuvoFrame> ClipboardFrame() const;
   void MoveFrame(bool left);
   void RemoveProjectSound(int32_t index);
@@ -222,9 +255,17 @@ class TfmProject : public QWidget, public IProjectWindow {
   QStackedWidget* pages_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* preview_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  bool fillingTabs_ = false;
   QImage shownPicture_;
   double previewScale_ = 1.0;
   std::unique_ptr<TTuvoFrame> frameClipboard_;
+  TRVHowTo howTo_;
+  QListWidget* howToList_ = nullptr;
+  QWidget* howToBottom_ = nullptr;
+  uint8_t howToCode_ = 0;
+  int32_t howToParam1_ = 0;
+  int32_t howToParam2_ = 0;
 };
 
 }  // namespace tuvo
