@@ -211,6 +211,7 @@ struct TTuvoMenu {
   int32_t Flags = mfVisible | mfEnabled;
   int32_t TransparentColor = 0;
   int32_t ScriptId = -1;
+  int32_t Tag = 0;  // a free value scripts keep with the item (not stored)
 };
 using TTuvoMenuList = std::vector<std::unique_ptr<TTuvoMenu>>;
 

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 
 #include "player/actions/character_actions.h"
+#include "player/actions/form_actions.h"
 #include "player/actions/http_actions.h"
 #include "player/actions/stream_actions.h"
 #include "player/actions/surface_actions.h"
@@ -60,6 +61,7 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     instances.RunInstance = [this](const std::string& file) { return RunInstance(file); };
     instances.AddInstance = [this](const std::string& file) { return AddInstance(file); };
     InstallInstanceActions(r, std::move(instances));
+    InstallFormActions(r, *this);
     StartPositionEvaluator = [this](TTuvoEvent& Animation, int32_t& X, int32_t& Y) {
       try {
         Runner().EvalStartPosition(Animation, X, Y);

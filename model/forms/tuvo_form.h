@@ -29,6 +29,8 @@ class TTuvoForm {
   std::string Name;
   // Set by the player's show action, cleared when the window closes.
   bool Shown = false;
+  // A script closed it and freed its window: it is not shown again.
+  bool Closed = false;
   // Some object of the form holds a GIF picture (known once the records are read).
   bool UsesGif = false;
   // The window last built from the records; none until a program builds one.
