@@ -5,6 +5,7 @@
 #include "player/actions/character_actions.h"
 #include "player/actions/form_actions.h"
 #include "player/actions/http_actions.h"
+#include "player/actions/instance_actions.h"
 #include "player/actions/stream_actions.h"
 #include "player/actions/surface_actions.h"
 #include "player/actions/variable_actions.h"
@@ -25,7 +26,8 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     r.ProjectFolder = ProjectFolder;
     r.OnFireTrigger = [this](int32_t trigger) { FireTrigger(trigger); };
     InstallXmlFamily(r);
-    InstallSurfaceActions(r)->RunClickScript = [this](int32_t id) { RunScriptById(id, this); };
+    std::shared_ptr<TSurfaceActions> surfaces = InstallSurfaceActions(r);
+    surfaces->RunClickScript = [this](int32_t id) { RunScriptById(id, this); };
     THttpActionHost http;
     http.AddInstance = [this](const std::vector<uint8_t>& project) -> int32_t {
       if (!OnAddPlayer) return 0;
@@ -57,11 +59,19 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
     variables.Arrays = &Arrays;
     InstallVariableActions(r, std::move(variables));
     InstallCharacterActions(r, *this, DefaultCharacterActionHost(*this));
-    TInstanceActionHost instances;
+    InstallFormActions(r, *this);
+    TInstanceActionHost instances = DefaultInstanceActionHost();
     instances.RunInstance = [this](const std::string& file) { return RunInstance(file); };
     instances.AddInstance = [this](const std::string& file) { return AddInstance(file); };
-    InstallInstanceActions(r, std::move(instances));
-    InstallFormActions(r, *this);
+    instances.CurrentSurface = [surfaces](QImage& picture, int32_t& colour, bool& transparent) {
+      const TDrawingSurface* s = surfaces->Current();
+      if (!s) return false;
+      picture = s->Bitmap;
+      colour = static_cast<int32_t>(s->TransparentColor);
+      transparent = s->Transparent != 0;
+      return true;
+    };
+    InstallInstanceActions(r, *this, std::move(instances));
     StartPositionEvaluator = [this](TTuvoEvent& Animation, int32_t& X, int32_t& Y) {
       try {
         Runner().EvalStartPosition(Animation, X, Y);

@@ -1,6 +1,7 @@
 #include "player/host_form.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -105,6 +106,10 @@ TCustomKPFPlayer* TfmPlayer::CreatePlayer(TEngineHandle ParentHandle, const std:
   e->OnStayOnTopChanged = [this](TCustomKPFPlayer* s) { StayOnTopChanged(s); };
   e->OnAddPlayer = [this](TEngineHandle p, const std::string& f, TStream* s) { return AddPlayer(p, f, s); };
   e->OnCloseHost = [this](TCustomKPFPlayer* s) { HideHost(s); };
+  e->OnFindPlayer = [this](TEngineHandle h) -> TCustomKPFPlayer* {
+    TCustomKPFPlayer* found = EngineByHandle(h);
+    return std::find(LivePlayers_.begin(), LivePlayers_.end(), found) != LivePlayers_.end() ? found : nullptr;
+  };
   e->OnBroadcastVariable = [this](TCustomKPFPlayer* s, TCustomKPFPlayer* t, TTuvoVariable* v) {
     BroadcastVariable(s, t, v);
   };

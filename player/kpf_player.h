@@ -220,6 +220,8 @@ class TCustomKPFPlayer : public TKPF {
   std::function<TCustomKPFPlayer*(TEngineHandle ParentHandle, const std::string& FileName, TStream* Stream)>
       OnAddPlayer;
   std::function<void(TCustomKPFPlayer* Sender)> OnCloseHost;
+  // The live character of the process that has the handle; none for a handle of nobody.
+  std::function<TCustomKPFPlayer*(TEngineHandle Handle)> OnFindPlayer;
   std::function<void(TCustomKPFPlayer* Source, TCustomKPFPlayer* Target, TTuvoVariable* Variable)>
       OnBroadcastVariable;  // Target nullptr = every other engine
   TStrings PlaylistQueue;
