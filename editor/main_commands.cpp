@@ -222,7 +222,11 @@ void TfmTuvo::actImportExecutableExecute() {
     AskUser().Message(T("This file is protected from import"), MessageKind::Error);
     return;
   }
-  if (importResources) importResources(*target, source);
+  if (!importResources) {
+    AskUser().Message(T("Importing animations and sounds is not available in this version"), MessageKind::Error);
+    return;
+  }
+  importResources(*target, source);
 }
 
 void TfmTuvo::actImportKPFExecute() {
@@ -244,7 +248,11 @@ void TfmTuvo::actImportKPFExecute() {
     AskUser().Message(T("This file is protected from import"), MessageKind::Error);
     return;
   }
-  if (importResources) importResources(*target, source);
+  if (!importResources) {
+    AskUser().Message(T("Importing animations and sounds is not available in this version"), MessageKind::Error);
+    return;
+  }
+  importResources(*target, source);
 }
 
 // ---- sort ----

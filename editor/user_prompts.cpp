@@ -57,7 +57,8 @@ void ShowPlaceholder(QWidget* parent, const QString& name, const QString& text) 
   w->show();
 }
 
-// "Caption (*.EXT)|*.EXT" as a file dialog's filter that takes either letter case.
+}  // namespace
+
 QString DialogFilter(const QString& filter) {
   const qsizetype bar = filter.indexOf(QLatin1Char('|'));
   if (bar < 0) return filter;
@@ -67,6 +68,8 @@ QString DialogFilter(const QString& filter) {
   if (open >= 0) caption.truncate(open);
   return caption + QStringLiteral(" (") + pattern + QLatin1Char(' ') + pattern.toLower() + QLatin1Char(')');
 }
+
+namespace {
 
 class RealDialogs final : public IDialogs {
  public:
@@ -84,13 +87,11 @@ class RealDialogs final : public IDialogs {
   int RunModal(QDialog& dialog) override { return dialog.exec(); }
   QString OpenProjectFileName(QWidget* parent, const QString& folder) override {
     return QFileDialog::getOpenFileName(parent, QString(), folder,
-                                        TranslateQText(QStringLiteral("Deskling Project Files (*.KPF)")) +
-                                            QStringLiteral(" (*.KPF *.kpf)"));
+                                        DialogFilter(TranslateQText(QStringLiteral("Deskling Project Files (*.KPF)|*.KPF"))));
   }
   QString SaveProjectFileName(QWidget* parent, const QString& folder) override {
     return QFileDialog::getSaveFileName(parent, QString(), folder,
-                                        TranslateQText(QStringLiteral("Deskling Project Files (*.KPF)")) +
-                                            QStringLiteral(" (*.KPF *.kpf)"));
+                                        DialogFilter(TranslateQText(QStringLiteral("Deskling Project Files (*.KPF)|*.KPF"))));
   }
 };
 

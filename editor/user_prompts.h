@@ -44,6 +44,9 @@ class IDialogs {
   virtual QString SaveProjectFileName(QWidget* parent, const QString& folder) = 0;
 };
 
+// "Caption (*.EXT)|*.EXT" as a file dialog's filter, "Caption (*.EXT *.ext)".
+QString DialogFilter(const QString& filter);
+
 // The real ones: message boxes and window-modal dialogs.
 IAskUser& AskUser();
 IDialogs& Dialogs();

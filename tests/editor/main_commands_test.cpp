@@ -517,3 +517,25 @@ TEST_F(MainCommandsTest, SaveToTheOldFormatWritesACopyAndKeepsTheWindowAsItWas) 
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(MainCommandsTest, FileFiltersNameEachPatternOnceInBothCases) {
+  EXPECT_EQ(DialogFilter("Deskling Project Files (*.KPF)|*.KPF"), "Deskling Project Files (*.KPF *.kpf)");
+  EXPECT_EQ(DialogFilter("Win32 Application (*.EXE)|*.EXE"), "Win32 Application (*.EXE *.exe)");
+  EXPECT_EQ(DialogFilter("All"), "All");
+}
+
+TEST_F(MainCommandsTest, AnImportWithNoWayToTakeTheResourcesSaysSo) {
+  OpenTiny("target.kpf");
+  ASSERT_TRUE(test::WriteTinyProjectFile(Path("source.kpf")));
+  window->importResources = nullptr;
+  dialogs.fileNames = {Path("source.kpf")};
+  window->actImportfromKPF->trigger();
+  ASSERT_EQ(ask.messages.size(), 1u);
+  EXPECT_EQ(ask.messages[0], "Importing animations and sounds is not available in this version");
+}
+
+}  // namespace
+}  // namespace tuvo
