@@ -17,7 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only what the demo needs: the player, the stub library and the demo character.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tuvo tuvo_stub_library tuvo_demo
 	@bash tools/run-demo.sh $(BUILD)
 
 test: deps

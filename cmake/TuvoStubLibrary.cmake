@@ -61,8 +61,16 @@ foreach(flag ${TUVO_STUB_FLAGS})
     set_target_properties(${_t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/player/stubs)
     tuvo_player_variant(${_t} ${flag})
   endif()
-  list(APPEND _stub_args "${flag}=$<TARGET_FILE:${_t}>")
-  list(APPEND _stub_deps ${_t})
+  # A built character carries the player's code, not its debug information.
+  set(_stripped ${CMAKE_BINARY_DIR}/player/stubs/stripped/stub_${flag})
+  add_custom_command(OUTPUT ${_stripped}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/player/stubs/stripped
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${_stripped} $<TARGET_FILE:${_t}>
+    DEPENDS ${_t}
+    COMMENT "Stripping the player stub ${flag}"
+    VERBATIM)
+  list(APPEND _stub_args "${flag}=${_stripped}")
+  list(APPEND _stub_deps ${_stripped})
 endforeach()
 
 add_custom_command(
