@@ -92,11 +92,7 @@ bool TActionScripts::LoadFromXml(const std::string& Text) {
   if (!doc.load_buffer(Text.data(), Text.size())) return false;
   pugi::xml_node root = doc.document_element();
   if (!root) return false;
-  TXmlPropertyReader::Form form = TXmlPropertyReader::Form::Nodes;
-  const std::string f = root.attribute("PropFormat").value();
-  if (SameText(f.c_str(), "attr")) form = TXmlPropertyReader::Form::Attributes;
-  if (SameText(f.c_str(), "auto")) form = TXmlPropertyReader::Form::Auto;
-  const TXmlPropertyReader r(form);
+  const TXmlPropertyReader r(TXmlPropertyReader::FormOf(root));
 
   KPFActionList.clear();
   KPFSetOf.clear();

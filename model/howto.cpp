@@ -15,11 +15,7 @@ bool TRVHowTo::LoadFromXml(const std::string& xmlText) {
   if (!doc.load_buffer(xmlText.data(), xmlText.size())) return false;
   pugi::xml_node root = doc.document_element();
   if (!root) return false;
-  TXmlPropertyReader::Form form = TXmlPropertyReader::Form::Nodes;
-  const std::string f = root.attribute("PropFormat").value();
-  if (SameText(f.c_str(), "attr")) form = TXmlPropertyReader::Form::Attributes;
-  if (SameText(f.c_str(), "auto")) form = TXmlPropertyReader::Form::Auto;
-  const TXmlPropertyReader r(form);
+  const TXmlPropertyReader r(TXmlPropertyReader::FormOf(root));
   pugi::xml_node obj = SameText(root.name(), "TRVHowTo") ? root : TXmlPropertyReader::Find(root, "TRVHowTo");
   if (!obj) return true;
   r.Collection(obj, "List", List, [&](pugi::xml_node o, TRVHowToItem& item) {

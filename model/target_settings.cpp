@@ -200,11 +200,7 @@ bool TKPFPlugins::LoadFromXml(const std::string& xmlText) {
   pugi::xml_node root = doc.document_element();
   if (!root) return false;
 
-  TXmlPropertyReader::Form form = TXmlPropertyReader::Form::Nodes;
-  std::string f = root.attribute("PropFormat").value();
-  if (SameText(f.c_str(), "attr")) form = TXmlPropertyReader::Form::Attributes;
-  if (SameText(f.c_str(), "auto")) form = TXmlPropertyReader::Form::Auto;
-  const TXmlPropertyReader r(form);
+  const TXmlPropertyReader r(TXmlPropertyReader::FormOf(root));
 
   pugi::xml_node obj = SameText(root.name(), "TKPFPlugins") ? root : TXmlPropertyReader::Find(root, "TKPFPlugins");
   if (!obj) return true;  // a document for someone else: every value stays

@@ -432,9 +432,7 @@ void TKPFWizard::LoadFromXml(const std::string& Text, const std::string& EditorF
   const pugi::xml_parse_result result = doc.load_buffer(Text.data(), Text.size());
   if (!result) throw EReadError(std::string("Invalid template file: ") + result.description());
   pugi::xml_node root = doc.document_element();
-  TXmlPropertyReader::Form form = TXmlPropertyReader::Form::Nodes;
-  if (SameText(root.attribute("PropFormat").value(), "attr")) form = TXmlPropertyReader::Form::Attributes;
-  const TXmlPropertyReader r(form);
+  const TXmlPropertyReader r(TXmlPropertyReader::FormOf(root));
   pugi::xml_node wizard = SameText(root.name(), "TKPFWizard") ? root : TXmlPropertyReader::Find(root, "TKPFWizard");
   if (!wizard) throw EReadError("Invalid template file: no TKPFWizard");
   std::string folder = EditorFolder;

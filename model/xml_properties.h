@@ -29,6 +29,13 @@ class TXmlPropertyReader {
  public:
   enum class Form { Auto, Attributes, Nodes };
   explicit TXmlPropertyReader(Form form) : form_(form) {}
+  // The form a document names in its root's PropFormat ("node", "attr" or "auto").
+  static Form FormOf(pugi::xml_node root) {
+    const char* f = root.attribute("PropFormat").value();
+    if (SameText(f, "attr")) return Form::Attributes;
+    if (SameText(f, "auto")) return Form::Auto;
+    return Form::Nodes;
+  }
 
   bool Text(pugi::xml_node owner, const char* name, std::string& value) const {
     if (form_ != Form::Attributes) {
