@@ -1,7 +1,9 @@
 #include "editor/project_window.h"
 
+#include "editor/data_module.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "editor/widgets/thumbnail_browser.h"
 #include "platform/shell.h"
 #include "util/rv_bitmap.h"
 #include "util/stream.h"
@@ -85,6 +87,11 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   preview_->setObjectName(QStringLiteral("Preview"));
   preview_->setAlignment(Qt::AlignCenter);
   animations->addWidget(preview_, 1);
+  browser_ = new TRVThumbnail(pages_->widget(0));
+  browser_->setObjectName(QStringLiteral("Browser"));
+  browser_->ImageList = &DM().ImageList;
+  AttachAnimationBrowser(*project_, *browser_);
+  animations->addWidget(browser_, 1);
   top->addWidget(pages_, 1);
 
   tabs_ = new QTabBar(this);

@@ -24,6 +24,8 @@ class QTreeWidget;
 
 namespace tuvo {
 
+class TRVThumbnail;
+
 // The project window's one-step undo record (kind 0 = nothing to undo). a and b are
 // the index and reference of each kind. Frame changes name their animation by id and
 // keep the frame count (and picture) right after the change: an undo that finds
@@ -247,6 +249,7 @@ class TfmProject : public QWidget, public IProjectWindow {
 
   QString fileName_;
   std::unique_ptr<TKPFEditor> project_;
+  TRVThumbnail* browser_ = nullptr;  // the animation browser
   UndoRecord undo_;
   bool play_ = false;
   bool stop_ = false;

@@ -24,6 +24,10 @@ TEditorServices& EditorServices() {
 
 TKPFEditor::TKPFEditor() : Plugins(std::make_shared<TKPFPlugins>()), ActionCatalogue(EditorActionCatalogue()) {
   NextAnimationId = 1;
+  Browser->OnSelectItem = [this](TRVThumbnailItem* item, bool selected) { BrowserSelectItem(item, selected); };
+  Browser->OnGetThumbnail = [this](TRVThumbnailItem* item, QRect& bounds, const QRect& rect, QImage& target) {
+    BrowserGetThumbnail(item, bounds, rect, target);
+  };
 }
 
 TKPFEditor::~TKPFEditor() = default;

@@ -18,6 +18,7 @@
 #include "model/edit_commands.h"
 #include "model/kpf.h"
 #include "model/project_container.h"
+#include "util/thumbnail_grid.h"
 
 namespace tuvo {
 
@@ -225,6 +226,18 @@ class TKPFEditor : public TKPF {
   // Refills the project window's animation browser for Group (-1 = every group); the
   // reader calls it once a file is loaded. Unset: nothing.
   std::function<void(int32_t Group)> FillAnimationBrowser;
+
+  // ---- animation browsers (animation_browser.cpp) ----
+  // Browser is the one the project window shows; its selection selects the animation
+  // and its pictures are the animations' first frames. Browser2 has no handlers.
+  std::unique_ptr<TRVThumbnailGrid> Browser2 = std::make_unique<TRVThumbnailGrid>();
+  std::unique_ptr<TRVThumbnailGrid> Browser = std::make_unique<TRVThumbnailGrid>();
+  int32_t BrowserGroup = -1;  // group filter, -1 = all groups
+  // Browser refilled for Group: 255 keeps the filter, -1 shows every group, any other
+  // group becomes the filter. The panel focused before is selected again.
+  void FillAnimationBrowserItems(int32_t Group);
+  void BrowserSelectItem(TRVThumbnailItem* Item, bool Selected);
+  void BrowserGetThumbnail(TRVThumbnailItem* Item, QRect& Bounds, const QRect& Rect, QImage& Target);
 
   // ---- build (build_payload.cpp) ----
   // The build payload (project in build form, version, Description, Title, Flags,
