@@ -1,6 +1,8 @@
 // Records the messages and numbered warnings the model shows instead of showing them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -24,5 +26,17 @@ struct Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 };
+
+// What a reader leaves after bad input: never a picture frame without its picture nor
+// a sound reference past the project's sounds.
+inline void ExpectNothingHalfBuilt(const TKPFEditor& p) {
+  for (const auto& a : p.Animations)
+    for (const auto& f : a->Frames) {
+      if (f->Kind == fkPicture) {
+        EXPECT_TRUE(f->Picture);
+      }
+      for (const auto& r : f->Sounds) EXPECT_LT(r->Index, int32_t(p.Sounds.size()));
+    }
+}
 
 }  // namespace tuvo::test

@@ -787,15 +787,7 @@ TEST(ProjectFileTest, PoolIndexOutOfRangeIsReportedAndNothingHalfBuiltStays) {
 TEST(ProjectFileTest, TruncatedAndFlippedFilesNeverCrash) {
   Recorder rec;
   const auto content = TinyContent();
-  auto check = [](const TKPFEditor& p) {
-    for (const auto& a : p.Animations)
-      for (const auto& f : a->Frames) {
-        if (f->Kind == fkPicture) {
-          EXPECT_TRUE(f->Picture);
-        }
-        for (const auto& r : f->Sounds) EXPECT_LT(r->Index, int32_t(p.Sounds.size()));
-      }
-  };
+  const auto check = test::ExpectNothingHalfBuilt;
   for (size_t cut = 0; cut < content.size(); ++cut) {
     TKPFEditor p;
     Load(p, FileOf(std::vector<uint8_t>(content.begin(), content.begin() + std::ptrdiff_t(cut))));

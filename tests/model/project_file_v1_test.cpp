@@ -352,15 +352,7 @@ TEST(OldReaderTest, BackReferencesOutsideThePicturesReadSoFarAreRefused) {
 TEST(OldReaderTest, TruncatedAndFlippedOldFilesNeverCrash) {
   Recorder rec;
   for (const auto& content : {Section650File(), Section128File(1)}) {
-    auto check = [](const TKPFEditor& p) {
-      for (const auto& a : p.Animations)
-        for (const auto& f : a->Frames) {
-          if (f->Kind == fkPicture) {
-            EXPECT_TRUE(f->Picture);
-          }
-          for (const auto& r : f->Sounds) EXPECT_LT(r->Index, int32_t(p.Sounds.size()));
-        }
-    };
+    const auto check = test::ExpectNothingHalfBuilt;
     for (size_t cut = 0; cut < content.size(); ++cut) {
       TKPFEditor p;
       Load(p, std::vector<uint8_t>(content.begin(), content.begin() + std::ptrdiff_t(cut)));
