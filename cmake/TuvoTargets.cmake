@@ -48,7 +48,7 @@ function(tuvo_test_folder name dir)
   string(SUBSTRING "${_tag}" 0 8 _tag)
   set(_tmp "/tmp/tuvo-test-${_tag}")
   file(MAKE_DIRECTORY ${_tmp})
-  set(_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;TUVO_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-home/registry;TMPDIR=${_tmp};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+  set(_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;XDG_RUNTIME_DIR=${TUVO_TEST_RUNTIME_DIR};TUVO_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-home/registry;TMPDIR=${_tmp};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
   set(_envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${_envfile}
     "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${_env}\")\nendforeach()\n")
