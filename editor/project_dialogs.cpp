@@ -1,0 +1,51 @@
+#include "editor/project_dialogs.h"
+
+namespace tuvo {
+
+namespace {
+
+// The editor's own dialogs. A dialog not built yet answers "cancelled", so the
+// command that opens it changes nothing.
+class TProjectDialogs final : public IProjectDialogs {
+ public:
+  bool AddFrames(QWidget*, TAddFramesChoice&) override { return false; }
+  bool EnterURL(QWidget*, const std::string&, std::string&) override { return false; }
+  bool AddAnimation(QWidget*, TAddAnimationChoice&) override { return false; }
+  bool GlobalSetting(QWidget*, TGlobalSettingChoice&) override { return false; }
+  bool ResourcesImport(QWidget*, TResourcesImportChoice&) override { return false; }
+  bool SelectPosition(QWidget*, TStartPositionChoice&) override { return false; }
+  bool SelectMovement(QWidget*, TMovementChoice&) override { return false; }
+  TAddSoundAnswer AddSound(QWidget*, TAddSoundChoice&) override { return TAddSoundAnswer::Cancel; }
+  bool AssignSound(QWidget*, TAssignSoundChoice&) override { return false; }
+  bool EditMenuItem(QWidget*, TMenuItemChoice&) override { return false; }
+  bool EditPlaylist(QWidget*, TPlaylistChoice&) override { return false; }
+  bool EditVariable(QWidget*, TVariableChoice&) override { return false; }
+  bool EditFramePicture(QWidget*, TFramePictureChoice&) override { return false; }
+  bool ResizeCanvas(QWidget*, TResizeCanvasChoice&) override { return false; }
+  bool EditScript(QWidget*, TScriptEditorChoice&) override { return false; }
+  bool DesignForm(QWidget*, TFormDesignerChoice&) override { return false; }
+  void ChooseScript(TfmProject&, int32_t& tag) override {
+    // Cancelled: a choice keeps its script, a new-script request makes none.
+    tag = 0;
+  }
+  bool ConvertForm(QWidget*, TKPFEditor&, std::string&, int32_t, std::vector<uint8_t>&) override { return false; }
+};
+
+TProjectDialogs& Builtin() {
+  static TProjectDialogs dialogs;
+  return dialogs;
+}
+
+IProjectDialogs* g_dialogs = nullptr;
+
+}  // namespace
+
+IProjectDialogs& ProjectDialogs() { return g_dialogs ? *g_dialogs : Builtin(); }
+
+IProjectDialogs* SetProjectDialogs(IProjectDialogs* dialogs) {
+  IProjectDialogs* previous = &ProjectDialogs();
+  g_dialogs = dialogs;
+  return previous;
+}
+
+}  // namespace tuvo
