@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "editor/dialogs/add_breakpoint.h"
 #include "editor/warning_window.h"
 #include "model/action_list.h"
 #include "model/kpf_editor.h"
@@ -41,9 +42,9 @@ void StartEditorServices() {
   LoadHelp();
 }
 
-// None of these windows exists yet; each one joins here, in its place in the order.
-void CreateLongLivedWindows() {}
-void DestroyLongLivedWindows() {}
+// Each long-lived window joins here, in its place in the order.
+void CreateLongLivedWindows() { CreateAddBreakpoint(); }
+void DestroyLongLivedWindows() { DestroyAddBreakpoint(); }
 
 void StopEditorServices() {
   FreePluginList(Plugins());

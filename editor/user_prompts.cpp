@@ -60,13 +60,21 @@ void ShowPlaceholder(QWidget* parent, const QString& name, const QString& text) 
 }  // namespace
 
 QString DialogFilter(const QString& filter) {
-  const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-  if (bar < 0) return filter;
-  QString caption = filter.left(bar);
-  const QString pattern = filter.mid(bar + 1);
-  const qsizetype open = caption.lastIndexOf(QLatin1String(" ("));
-  if (open >= 0) caption.truncate(open);
-  return caption + QStringLiteral(" (") + pattern + QLatin1Char(' ') + pattern.toLower() + QLatin1Char(')');
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  if (parts.size() < 2) return filter;
+  QStringList shown;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString caption = parts[i];
+    const qsizetype open = caption.lastIndexOf(QLatin1String(" ("));
+    if (open >= 0) caption.truncate(open);
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) patterns << p;
+    QStringList lower;
+    for (const QString& p : patterns)
+      if (p.toLower() != p) lower << p.toLower();
+    shown << caption + QStringLiteral(" (") + (patterns + lower).join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return shown.join(QStringLiteral(";;"));
 }
 
 namespace {

@@ -44,7 +44,8 @@ class IDialogs {
   virtual QString SaveProjectFileName(QWidget* parent, const QString& folder) = 0;
 };
 
-// "Caption (*.EXT)|*.EXT" as a file dialog's filter, "Caption (*.EXT *.ext)".
+// "Caption (*.EXT)|*.EXT" as a file dialog's filter, "Caption (*.EXT *.ext)"; several
+// pairs ("All|*.A;*.B|A files|*.A") become several filters, patterns split at ';'.
 QString DialogFilter(const QString& filter);
 
 // The real ones: message boxes and window-modal dialogs.

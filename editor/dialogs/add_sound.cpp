@@ -1,0 +1,128 @@
+#include "editor/dialogs/add_sound.h"
+
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "editor/dialogs/dialog_heading.h"
+#include "editor/translate_form.h"
+#include "editor/user_prompts.h"
+#include "util/settings.h"
+
+namespace tuvo {
+
+const char* const kSoundFileFilter =
+    "All supported media files|*.MID;*.MP3;*.WAV;*.MOD;*.S3M;*.ITZ;*.XM;*.MPP|Midi Files|*.MID|WAV Files|*.WAV|"
+    "MOD Files|*.MOD|S3M Files|*.S3M|ITZ Files|*.ITZ|XM Files|*.XM|MPP Files|*.MPP|MP3 Files|*.MP3";
+
+QGroupBox* NewPlayPropertiesGroup(QWidget* parent, const char* const (&items)[4], QButtonGroup*& buttons) {
+  auto* group = new QGroupBox(QStringLiteral(" Play Properties "), parent);
+  group->setObjectName(QStringLiteral("RGPlayProperties"));
+  buttons = new QButtonGroup(group);
+  buttons->setExclusive(true);
+  auto* layout = new QVBoxLayout(group);
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new QRadioButton(QString::fromLatin1(items[i]), group);
+    b->setObjectName(QStringLiteral("RGPlayProperties%1").arg(i));
+    buttons->addButton(b, i);
+    layout->addWidget(b);
+  }
+  return group;
+}
+
+int RadioItemIndex(const QButtonGroup* buttons) { return buttons->checkedId(); }
+
+void SetRadioItemIndex(QButtonGroup* buttons, int item) {
+  if (QAbstractButton* b = buttons->button(item)) {
+    b->setChecked(true);
+    return;
+  }
+  // An exclusive group keeps one button checked; "no item" needs it released for a moment.
+  buttons->setExclusive(false);
+  for (QAbstractButton* b : buttons->buttons()) b->setChecked(false);
+  buttons->setExclusive(true);
+}
+
+TfmAddSound::TfmAddSound(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fmAddSound"));
+  setWindowTitle(QStringLiteral("Add Sound"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+  edSoundName = new QLineEdit(this);
+  edSoundName->setObjectName(QStringLiteral("edSoundName"));
+  SBAddSound = new QToolButton(this);
+  SBAddSound->setObjectName(QStringLiteral("SBAddSound"));
+  SBAddSound->setText(QStringLiteral("..."));
+  LBWavs = new QListWidget(this);
+  LBWavs->setObjectName(QStringLiteral("LBWavs"));
+  static const char* const kItems[4] = {"Play once", "Re-Play when loop", "Continous Loop",
+                                        "Play Forever (Not for WAV format)"};
+  RGPlayProperties = NewPlayPropertiesGroup(this, kItems, playModes_);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnRemove = new QPushButton(QStringLiteral("&Remove"), this);
+  btnRemove->setObjectName(QStringLiteral("btnRemove"));
+  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(edSoundName, 1);
+  nameRow->addWidget(SBAddSound);
+  auto* library = new QLabel(QStringLiteral("Sound from another frame"), this);
+  library->setObjectName(QStringLiteral("lbSoundLibrary"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnRemove);
+  buttons->addWidget(btnCancel);
+  auto* body = new QVBoxLayout;
+  body->addWidget(new QLabel(QStringLiteral("Sound Name"), this));
+  body->addLayout(nameRow);
+  body->addWidget(library);
+  body->addWidget(LBWavs);
+  body->addWidget(RGPlayProperties);
+  body->addLayout(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 8);
+  layout->addWidget(NewHeadingPanel(this, QStringLiteral("Add a Sound to Frame"),
+                                    QStringLiteral("You may add a sound to a frame from file or select from a list "
+                                                   "which are also used by another frame.")));
+  auto* inner = new QWidget(this);
+  inner->setLayout(body);
+  layout->addWidget(inner);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  TranslateForm(this);
+
+  connect(SBAddSound, &QToolButton::clicked, this, &TfmAddSound::SBAddSoundClick);
+  connect(LBWavs, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { edSoundName->setText(item->text()); });
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnRemove, &QPushButton::clicked, this, &TfmAddSound::btnRemoveClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmAddSound::SBAddSoundClick() {
+  const QString name = Dialogs().AskFileName(this, FileQuestion::Open, QPath(ReadRegString("SoundDir", "")),
+                                             QString::fromLatin1(kSoundFileFilter));
+  if (name.isEmpty()) return;
+  edSoundName->setText(name);
+  WriteRegString("SoundDir", SPath(QFileInfo(name).absolutePath()));
+}
+
+void TfmAddSound::btnRemoveClick() {
+  if (AskUser().Confirm(TranslateQText(QStringLiteral("Remove Sound ?")))) edSoundName->clear();
+  done(kRemoveResult);
+}
+
+}  // namespace tuvo
