@@ -84,34 +84,6 @@ TIconPicture IconFromDialog(const QImage& picture, int32_t keyColour) {
 
 }  // namespace
 
-// Writes the payload and joins it to the player stub; failure or, unless silent, success is shown.
-static bool BuildProgram(TKPFEditor& project, const std::string& description, const std::string& title,
-                         const std::string& fileName, const TIconPicture* icon, bool silent, uint8_t colours,
-                         bool hideAbout) {
-  const QString failed = T("Create") + QLatin1Char(' ') + Q(fileName) + QLatin1Char(' ') + T("failed");
-  try {
-    TMemoryStream payload;
-    if (!project.WriteBuildPayload(description, title, payload, colours, hideAbout ? kBuildFlagHideAbout : 0))
-      return false;
-    if (!project.Plugins) project.Plugins = std::make_shared<TKPFPlugins>();
-    const bool built = icon ? project.Plugins->BuildExecutable(payload, fileName, *icon)
-                            : project.Plugins->BuildExecutable(payload, fileName, nullptr);
-    if (!built) {
-      AskUser().Message(failed, MessageKind::Error);
-      return false;
-    }
-    if (!silent)
-      AskUser().Message(T("File") + QLatin1Char(' ') + Q(fileName) + QLatin1Char(' ') + T("created!"),
-                        MessageKind::Information);
-    project.BuildTitle = title;
-    project.BuildDescription = description;
-    return true;
-  } catch (const std::exception&) {
-    AskUser().Message(failed, MessageKind::Error);
-    return false;
-  }
-}
-
 // ---- save ----
 
 void TfmTuvo::actSaveAsExecute() {
@@ -222,11 +194,8 @@ void TfmTuvo::actImportExecutableExecute() {
     AskUser().Message(T("This file is protected from import"), MessageKind::Error);
     return;
   }
-  if (!importResources) {
-    AskUser().Message(T("Importing animations and sounds is not available in this version"), MessageKind::Error);
-    return;
-  }
-  importResources(*target, source);
+  if (importResources) importResources(*target, source);
+  else target->ImportResources(source);
 }
 
 void TfmTuvo::actImportKPFExecute() {
@@ -248,11 +217,8 @@ void TfmTuvo::actImportKPFExecute() {
     AskUser().Message(T("This file is protected from import"), MessageKind::Error);
     return;
   }
-  if (!importResources) {
-    AskUser().Message(T("Importing animations and sounds is not available in this version"), MessageKind::Error);
-    return;
-  }
-  importResources(*target, source);
+  if (importResources) importResources(*target, source);
+  else target->ImportResources(source);
 }
 
 // ---- sort ----
@@ -348,13 +314,13 @@ void TfmTuvo::actBuildExecute() {
     target = WithDefaultSuffix(target, screenSaver ? ".SCR" : ".EXE");
     if (QFileInfo(target).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
     WriteRegString(dirValue, S(QFileInfo(target).absolutePath()));
-    BuildProgram(e, description, title, S(target), iconArg, false, colours, build.CBHideAbout->isChecked());
+    project->Build(description, title, S(target), iconArg, false, true, colours, build.CBHideAbout->isChecked());
     return;
   }
 
   const std::string temp = GetTempFolder();
   std::string program = temp + S(installer.edAppName->text()) + (screenSaver ? ".SCR" : ".EXE");
-  if (!BuildProgram(e, description, title, program, iconArg, true, colours, build.CBHideAbout->isChecked()))
+  if (!project->Build(description, title, program, iconArg, true, true, colours, build.CBHideAbout->isChecked()))
     return;
   installer.BuiltFiles.clear();
   installer.BuiltFiles.push_back(program);

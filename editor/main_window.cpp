@@ -365,6 +365,13 @@ void TfmTuvo::ConnectCommands() {
   route(actMoveRight, &TfmProject::PUMoveRightClick);
   route(actRemoveSound, &TfmProject::RemoveFrameSound);
   route(actDeleteEvent, &TfmProject::SBDeleteEventClick);
+  route(actAddFrames, &TfmProject::PUAddFrameClick);
+  route(actAddURL, &TfmProject::PUAddURLClick);
+  route(actModifyAction, &TfmProject::PUAddActionClick);
+  route(actResizeCanvas, &TfmProject::ResizeCanvas);
+  route(actProperties, &TfmProject::PUPropertiesClick);
+  route(actAddAnimation, &TfmProject::SBAddEventClick);
+  route(actAddSound, &TfmProject::PUAddSoundClick);
   connect(actCopyEvent, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* w = mdi_->activeSubWindow())
       if (auto* project = qobject_cast<TfmProject*>(w->widget())) project->CopyEvent();
@@ -425,8 +432,10 @@ QMdiSubWindow* TfmTuvo::AddProjectWindow(QWidget* window) {
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   window->installEventFilter(this);
-  if (auto* project = qobject_cast<TfmProject*>(window); project && !project->onSaveProject)
-    project->onSaveProject = [this, project] { return SaveProject(project); };
+  if (auto* project = qobject_cast<TfmProject*>(window)) {
+    if (!project->onSaveProject) project->onSaveProject = [this, project] { return SaveProject(project); };
+    project->AddMainWindowActions([this](const QString& name) { return Action(name); });
+  }
   sub->setWindowIcon(DM().ImageList.Icon(iiEvent));
   sub->showMaximized();  // project windows fill the work area
   mdi_->setActiveSubWindow(sub);

@@ -74,7 +74,7 @@ class TfmTuvo : public QMainWindow {
   void actAboutExecute();
   void actWelcomeScreenExecute();
   // Takes animations and sounds of another project into a project window; unset, the
-  // import says it cannot.
+  // project window's own import does (tests replace it).
   std::function<void(TfmProject& target, TKPFEditor& source)> importResources;
   // Flips the current animation, or its current frame, of the active project.
   void FlipExecute(bool wholeAnimation, bool horizontal);

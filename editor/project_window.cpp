@@ -1,14 +1,20 @@
 #include "editor/project_window.h"
 
 #include "editor/data_module.h"
+#include "editor/project_dialogs.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "editor/widgets/thumbnail_browser.h"
 #include "platform/shell.h"
 #include "util/rv_bitmap.h"
+#include "model/forms/tuvo_form.h"
+#include "model/target_settings.h"
 #include "util/stream.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QMenu>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -87,6 +93,13 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   preview_->setObjectName(QStringLiteral("Preview"));
   preview_->setAlignment(Qt::AlignCenter);
   animations->addWidget(preview_, 1);
+  // The animation window docks here with its type filter and browser (event panel
+  // and animation window work); until then they sit on the page themselves.
+  animationType_ = new QComboBox(pages_->widget(0));
+  animationType_->setObjectName(QStringLiteral("CBAnimationType"));
+  animationType_->addItem(TranslateQText(QStringLiteral("All")));
+  connect(animationType_, &QComboBox::activated, this, [this](int item) { CBAnimationTypeClick(item); });
+  animations->addWidget(animationType_);
   browser_ = new TRVThumbnail(pages_->widget(0));
   browser_->setObjectName(QStringLiteral("Browser"));
   browser_->ImageList = &DM().ImageList;
@@ -103,7 +116,145 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   layout->addWidget(bottom_);
   resize(480, 320);
   openUrl = [](const std::string& url) { return platform::ShellOpen(url); };
+  BuildActions();
+  BuildMenus();
+  browser_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(browser_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { animationMenu_->popup(browser_->mapToGlobal(at)); });
+  TKPFEditor& e = *project_;
+  e.OnAnimationStart = [this](int32_t, TKPF*) { AnimationStarted(); };
+  e.OnAnimationEnd = [this](uint16_t, TKPF*) { AnimationStopped(); };
+  e.OnSelect = [this](int32_t index) { CurrentAnimationChanged(index); };
+  e.OnConvertForm = [this](TKPFEditor*, TTuvoForm& form, int32_t colour) { ConvertForm(form, colour); };
+  e.OnPluginsLoaded = [this](TKPFEditor*) { PluginsLoaded(); };
   LoadHowTo();
+}
+
+namespace {
+
+struct ActionRow {
+  const char* name;
+  const char* caption;
+  const char* hint;
+  int image;
+};
+
+const ActionRow kActions[] = {
+    {"actAddFrame", "Add/Insert New Frame(s)", "", 4},
+    {"actAddSound", "Add/Remove Sound on current Frame", "", 14},
+    {"actAddAction", "Add/Modify Action on Current Frame", "", 8},
+    {"actAddURL", "Add URL", "", 5},
+    {"actCut", "Cut", "", 16},
+    {"actCopy", "Copy", "", 17},
+    {"actPaste", "Paste", "", 18},
+    {"actDelete", "Delete", "", 19},
+    {"actMoveLeft", "Move Left", "", 22},
+    {"actMoveRight", "Move Right", "", 23},
+    {"actUndo", "Undo", "", 11},
+    {"actFrameProperties", "Frame Properties", "Edit frame", 32},
+    {"actPlayAnimation", "Play Animation", "Play Animation", 45},
+    {"actSlowMotionPlay", "Timer animation play", "Play animation in custom timer mode", 46},
+    {"actStopAnimation", "Stop Animation", "Stop Animation", 47},
+    {"actZoomOut", "Zoom Out", "Zoom Out", 48},
+    {"actZoomIn", "Zoom In", "Zoom In", 49},
+    {"actFit", "Fit Image", "Fit image in canvas", 50},
+    {"actActual", "Actual Size", "Show Image in actual size", 51},
+    {"actSortScript", "Sort Script", "Sort script by name", -1},
+    {"actSortVariable", "Sort Variable", "Sort variable by name", -1},
+};
+
+}  // namespace
+
+void TfmProject::BuildActions() {
+  for (const ActionRow& row : kActions) {
+    auto* a = new QAction(TranslateQText(QString::fromLatin1(row.caption)), this);
+    a->setObjectName(QString::fromLatin1(row.name));
+    if (*row.hint) a->setStatusTip(TranslateQText(QString::fromLatin1(row.hint)));
+    if (row.image >= 0) a->setIcon(DM().ImageList.Icon(row.image));
+    actions_.push_back(a);
+  }
+  Action(QStringLiteral("actAddURL"))->setVisible(false);
+  Action(QStringLiteral("actStopAnimation"))->setEnabled(false);
+  // The Scripts page enables and connects it.
+  Action(QStringLiteral("actSortScript"))->setEnabled(false);
+  auto on = [this](const char* name, auto handler) {
+    connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+  };
+  on("actAddFrame", [this] { PUAddFrameClick(); });
+  on("actAddSound", [this] { PUAddSoundClick(); });
+  on("actAddAction", [this] { PUAddActionClick(); });
+  on("actAddURL", [this] { PUAddURLClick(); });
+  on("actCut", [this] { PUCutClick(); });
+  on("actCopy", [this] { PUCopyClick(); });
+  on("actPaste", [this] { PUPasteClick(); });
+  on("actDelete", [this] { PUDeleteClick(); });
+  on("actMoveLeft", [this] { PUMoveLeftClick(); });
+  on("actMoveRight", [this] { PUMoveRightClick(); });
+  on("actUndo", [this] { PUUndoClick(); });
+  on("actFrameProperties", [this] { PUPropertiesClick(); });
+  on("actPlayAnimation", [this] { actPlayAnimationExecute(false); });
+  on("actSlowMotionPlay", [this] { actPlayAnimationExecute(true); });
+  on("actStopAnimation", [this] { actStopAnimationExecute(); });
+  on("actZoomOut", [this] { actZoomOutExecute(); });
+  on("actZoomIn", [this] { actZoomInExecute(); });
+  on("actFit", [this] { actFitExecute(); });
+  on("actActual", [this] { actActualExecute(); });
+}
+
+QAction* TfmProject::Action(const QString& name) const {
+  for (QAction* a : actions_)
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+void TfmProject::BuildMenus() {
+  frameMenu_ = new QMenu(this);
+  frameMenu_->setObjectName(QStringLiteral("PUXFrame"));
+  connect(frameMenu_, &QMenu::aboutToShow, this, [this] { PUFramePopup(); });
+  animationMenu_ = new QMenu(this);
+  animationMenu_->setObjectName(QStringLiteral("TBXAnim"));
+  eventsMenu_ = new QMenu(TranslateQText(QStringLiteral("Animation Events")), this);
+  eventsMenu_->setObjectName(QStringLiteral("TBXEvents"));
+  AddMainWindowActions(nullptr);
+}
+
+void TfmProject::AddMainWindowActions(const std::function<QAction*(const QString& name)>& find) {
+  // Without the main window (tests) its entries are left out.
+  auto main = [&find](const char* name) { return find ? find(QString::fromLatin1(name)) : nullptr; };
+  auto add = [](QMenu* menu, QAction* a) {
+    if (a) menu->addAction(a);
+  };
+  frameMenu_->clear();
+  for (const char* name : {"actAddFrame", "actAddSound", "actAddAction", "actAddURL"})
+    add(frameMenu_, Action(QString::fromLatin1(name)));
+  frameMenu_->addSeparator();
+  for (const char* name : {"actCut", "actCopy", "actPaste", "actDelete"}) add(frameMenu_, Action(QString::fromLatin1(name)));
+  frameMenu_->addSeparator();
+  add(frameMenu_, Action(QStringLiteral("actMoveLeft")));
+  add(frameMenu_, Action(QStringLiteral("actMoveRight")));
+  frameMenu_->addSeparator();
+  add(frameMenu_, main("actFlipFrameHorizontal"));
+  add(frameMenu_, main("actFlipFrameVertical"));
+  frameMenu_->addSeparator();
+  add(frameMenu_, Action(QStringLiteral("actUndo")));
+  frameMenu_->addSeparator();
+  add(frameMenu_, Action(QStringLiteral("actFrameProperties")));
+  add(frameMenu_, Action(QStringLiteral("actPlayAnimation")));
+
+  animationMenu_->clear();
+  add(animationMenu_, main("actAddAnimation"));
+  animationMenu_->addSeparator();
+  add(animationMenu_, main("actDeleteEvent"));
+  animationMenu_->addSeparator();
+  add(animationMenu_, main("actCopyEvent"));
+  animationMenu_->addSeparator();
+  add(animationMenu_, Action(QStringLiteral("actPlayAnimation")));
+  add(animationMenu_, Action(QStringLiteral("actStopAnimation")));
+  animationMenu_->addSeparator();
+  add(animationMenu_, main("actResizeCanvas"));
+  add(animationMenu_, main("actGlobalSetting"));
+  animationMenu_->addSeparator();
+  animationMenu_->addMenu(eventsMenu_);
 }
 
 void TfmProject::ProjectTreeClick() {
@@ -163,16 +314,97 @@ void TfmProject::LoadFromFile(const QString& fileName) {
 void TfmProject::ShowProject() {
   project_->BeginUpdate();
   title_->setText(QString::fromLocal8Bit(project_->BuildTitle.c_str()));
+  preview_->hide();
   fillingTabs_ = true;
   while (tabs_->count() > 0) tabs_->removeTab(0);
   for (const auto& a : project_->Animations) {
-    const int tab = tabs_->addTab(QString::fromLocal8Bit(a->Name.c_str()));
+    const int tab = tabs_->addTab(DM().ImageList.Icon(a->Group + 66), QString::fromLocal8Bit(a->Name.c_str()));
     tabs_->setTabData(tab, a->Id);
   }
   fillingTabs_ = false;
+  Refresh(ProjectView::SettingChecks);
   SetModified(false);
+  preview_->show();
   project_->EndUpdate();
   project_->ExecuteCommand(ecSelectAnimation, TEditArgs(0));
+  Refresh(ProjectView::Playlists);
+  Refresh(ProjectView::AnimationNames);
+  Refresh(ProjectView::FormList);
+  Refresh(ProjectView::ScriptList);
+  Refresh(ProjectView::VariableList);
+  project_->RebuildMenus();
+}
+
+void TfmProject::Refresh(ProjectView view) {
+  switch (view) {
+    case ProjectView::Browser:
+      if (project_->FillAnimationBrowser) project_->FillAnimationBrowser(255);  // keeps the group filter
+      break;
+    // The pages, the event panel and the animation window refill their own views.
+    default: break;
+  }
+}
+
+void TfmProject::ConvertForm(TTuvoForm& form, int32_t colour) {
+  std::vector<uint8_t> records = form.Records();
+  std::string name = form.Name;
+  if (!ProjectDialogs().ConvertForm(this, *project_, name, colour, records)) return;
+  form.SetRecords(std::move(records));
+  form.Name = name;
+}
+
+void TfmProject::SetPlayStop(bool play, bool stop) {
+  play_ = play;
+  stop_ = stop;
+  Action(QStringLiteral("actPlayAnimation"))->setEnabled(play);
+  Action(QStringLiteral("actSlowMotionPlay"))->setEnabled(play);
+  Action(QStringLiteral("actStopAnimation"))->setEnabled(stop);
+}
+
+void TfmProject::AnimationStarted() { SetPlayStop(false, true); }
+void TfmProject::AnimationStopped() { SetPlayStop(true, false); }
+
+void TfmProject::CurrentAnimationChanged(int32_t index) {
+  // The selection command reports back here; once is enough.
+  if (selecting_) return;
+  selecting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{selecting_};
+  project_->ExecuteCommand(ecSelectAnimation, TEditArgs(index));
+  RefreshEventPanel();
+}
+
+void TfmProject::RefreshEventPanel() {
+  if (!project_->CurrentAnimation()) return;
+  // Pictures keep only their packed copy between uses.
+  for (const auto& a : project_->Animations)
+    for (const auto& f : a->Frames)
+      if (f->Kind == fkPicture && f->Picture && f->Picture->HasPixels()) f->Picture->Pack();
+  Refresh(ProjectView::ShownAnimation);
+  Refresh(ProjectView::Thumbnails);
+  project_->SelectFrame(project_->CurrentAnimation()->FrameIndex);
+}
+
+void TfmProject::PluginsLoaded() {
+  Refresh(ProjectView::EventKinds);
+  animationType_->clear();
+  animationType_->addItem(TranslateQText(QStringLiteral("All")));
+  eventsMenu_->setTitle(TranslateQText(QStringLiteral("Animation Event")));
+  eventsMenu_->clear();
+  if (project_->Plugins) {
+    const auto& kinds = project_->Plugins->EventList;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const QString caption = QString::fromLocal8Bit(kinds[i].Caption.c_str());
+      animationType_->addItem(caption);
+      QAction* item = eventsMenu_->addAction(caption);
+      item->setData(static_cast<int>(i));
+      const std::string name = kinds[i].Caption;
+      connect(item, &QAction::triggered, this, [this, name] { AnimationEventItemClick(name); });
+    }
+  }
+  Refresh(ProjectView::SettingChecks);
 }
 
 bool TfmProject::SaveToFile(const QString& fileName) {

@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "model/howto.h"
+#include "model/icon_resource.h"
 #include "model/kpf_editor.h"
 
+class QAction;
+class QComboBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QTreeWidget;
@@ -54,6 +58,13 @@ enum class ProjectView {
   AnimationNames,    // the check list only, refilled with every animation's name
   CursorList,        // the event panel's cursor list
   MenuPageButtons,   // the pop-up-menu page's button states
+  // The pages' own lists, refilled when a project is shown or a change needs it.
+  FormList,
+  Playlists,
+  SoundList,
+  MenuTree,
+  SettingChecks,     // the project options of the Settings page
+  EventKinds,        // the Events page's list of event kinds, after the target settings load
 };
 
 class IProjectWindow {
@@ -174,6 +185,56 @@ class TfmProject : public QWidget, public IProjectWindow {
   // Replays the undo record, clears it and sends ecRefresh.
   void PUUndoClick();
 
+  // ---- commands that open dialogs (project_dialog_commands.cpp) ----
+  // Frames from picture files, inserted after the position the dialog gives.
+  void PUAddFrameClick();
+  // The pixel editor for a picture frame, the address of a URL frame.
+  void PUPropertiesClick();
+  // The current frame's sound: chosen from the project's sounds or a file, or removed.
+  void PUAddSoundClick();
+  // The current frame's script, through the script chooser.
+  void PUAddActionClick();
+  void PUAddURLClick();
+  // A new animation: from a picture file, or sharing another animation's frames.
+  void SBAddEventClick();
+  void ResizeCanvas();
+  // The "Animation Events" sub-menu: the current animation takes that event kind.
+  void AnimationEventItemClick(const std::string& caption);
+  // The animation type filter: item 0 "All", then the event kinds.
+  void CBAnimationTypeClick(int item);
+  QComboBox* AnimationTypeFilter() const { return animationType_; }
+  // Enables the frame menu's actions for the current frame, the clipboard and the undo.
+  void PUFramePopup();
+  // The window's actions by name ("actCopy", ...); null for an unknown name.
+  QAction* Action(const QString& name) const;
+  // The frame thumbnails' and the animation browser's pop-up menus.
+  QMenu* FrameMenu() const { return frameMenu_; }
+  QMenu* AnimationMenu() const { return animationMenu_; }
+  QMenu* AnimationEventsMenu() const { return eventsMenu_; }
+  // The main window's actions that these menus also carry; set by the main window
+  // before its first project window is shown.
+  void AddMainWindowActions(const std::function<QAction*(const QString& name)>& find);
+
+  // ---- import and build (project_import.cpp) ----
+  // Animations and sounds of another project, as the import dialog chooses.
+  void ImportResources(TKPFEditor& source);
+  // Writes the project's payload and joins it to the player stub; tells the user on
+  // failure and, unless silent, on success. True when the program was written.
+  bool Build(const std::string& description, const std::string& title, const std::string& fileName,
+             const TIconPicture* icon, bool silent, bool saveSettings, uint8_t colourLimit, bool hideAbout);
+
+  // ---- the editor's reports ----
+  void AnimationStarted();
+  void AnimationStopped();
+  void CurrentAnimationChanged(int32_t index);
+  // Frees the pictures' unpacked pixels, then shows the current animation in the
+  // event panel again.
+  void RefreshEventPanel();
+  void PluginsLoaded();
+  // An old project's dialog form rewritten by the designer (with the background's key
+  // colour).
+  void ConvertForm(TTuvoForm& form, int32_t colour);
+
   // Preview playback and zoom.
   static constexpr int kMinTimerFactor = 1;
   static constexpr int kMaxTimerFactor = 10000;
@@ -205,7 +266,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   int CursorCount() const override { return 0; }
   int ShownAnimationId() const override { return CurrentAnimationId(); }
   bool HasAnimationId(int animationId) const override;
-  void Refresh(ProjectView) override {}
+  void Refresh(ProjectView view) override;
   void ClearHowTo() override;
   void FilterHowTo(uint8_t code, int32_t param1, int32_t param2) override;
   void DrawFrame(int animationIndex, int frameIndex, bool checkerboard) override;
@@ -218,7 +279,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   void AnimationDeleted(int) override {}
   void SelectCursorEntry(int) override {}
   bool PlayEnabled() const override { return play_; }
-  void SetPlayStop(bool play, bool stop) override { play_ = play; stop_ = stop; }
+  void SetPlayStop(bool play, bool stop) override;
   void SetBottomCaption(const QString& caption) override;
   void HideEventPanel() override {}
 
@@ -246,6 +307,10 @@ class TfmProject : public QWidget, public IProjectWindow {
   void RemoveProjectSound(int32_t index);
   void SetPreviewScale(double scale);
   void ShowPicture(const QImage& image);
+  void BuildActions();
+  void BuildMenus();
+  void ImportAnimations(TKPFEditor& source);
+  void ImportSounds(TKPFEditor& source);
 
   QString fileName_;
   std::unique_ptr<TKPFEditor> project_;
@@ -269,6 +334,12 @@ class TfmProject : public QWidget, public IProjectWindow {
   uint8_t howToCode_ = 0;
   int32_t howToParam1_ = 0;
   int32_t howToParam2_ = 0;
+  std::vector<QAction*> actions_;
+  QMenu* frameMenu_ = nullptr;
+  QMenu* animationMenu_ = nullptr;
+  QMenu* eventsMenu_ = nullptr;
+  QComboBox* animationType_ = nullptr;
+  bool selecting_ = false;
 };
 
 }  // namespace tuvo

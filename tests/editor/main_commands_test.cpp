@@ -22,6 +22,7 @@
 #include "editor/main_window.h"
 #include "editor/welcome_window.h"
 #include "editor_test_support.h"
+#include "fake_project_dialogs.h"
 #include "model/build_payload.h"
 #include "model/kpf_editor.h"
 #include "model/packed_payload.h"
@@ -527,14 +528,23 @@ TEST_F(MainCommandsTest, FileFiltersNameEachPatternOnceInBothCases) {
   EXPECT_EQ(DialogFilter("All"), "All");
 }
 
-TEST_F(MainCommandsTest, AnImportWithNoWayToTakeTheResourcesSaysSo) {
+TEST_F(MainCommandsTest, AnImportWithoutItsOwnHookGoesThroughTheProjectWindow) {
   OpenTiny("target.kpf");
-  ASSERT_TRUE(test::WriteTinyProjectFile(Path("source.kpf")));
+  ASSERT_TRUE(test::WriteTinyProjectFile(Path("source.kpf"), {"Visitor"}));
   window->importResources = nullptr;
+  auto* project = qobject_cast<TfmProject*>(window->ActiveProjectWindow()->Window());
+  ASSERT_NE(project, nullptr);
+  const size_t before = project->Project().Animations.size();
+  test::FakeProjectDialogs importDialog;
+  importDialog.resourcesImport = [](TResourcesImportChoice& choice) {
+    choice.Sounds = false;
+    return true;
+  };
   dialogs.fileNames = {Path("source.kpf")};
   window->actImportfromKPF->trigger();
-  ASSERT_EQ(ask.messages.size(), 1u);
-  EXPECT_EQ(ask.messages[0], "Importing animations and sounds is not available in this version");
+  EXPECT_TRUE(ask.messages.empty());
+  EXPECT_EQ(project->Project().Animations.size(), before + 2);
+  EXPECT_TRUE(project->IsModified());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "editor/main_window.h"
 #include "editor/project_window.h"
 #include "editor_test_support.h"
+#include "project_commands_fixture.h"
 #include "model/animation_copy.h"
 #include "model/frame_clip.h"
 #include "model/kpf_editor.h"
@@ -22,91 +23,10 @@
 namespace tuvo {
 namespace {
 
-TRVBitmapPtr Picture(uint16_t w, uint16_t h, uint32_t colour) {
-  auto p = std::make_shared<TRVBitmap>();
-  p->Width = w;
-  p->Height = h;
-  p->SetPixels(std::vector<uint32_t>(size_t(w) * h, colour));
-  p->RefCount = 1;
-  return p;
-}
-
-// The file's inflated content; a difference is shown as the section listing.
-struct Content {
-  std::vector<uint8_t> bytes;
-  bool operator==(const Content&) const = default;
-};
-void PrintTo(const Content& c, std::ostream* os) {
-  std::string text;
-  DumpProjectContent(c.bytes, text);
-  *os << c.bytes.size() << " bytes\n" << text;
-}
-Content ProjectBytes(TKPFEditor& e) {
-  TMemoryStream s;
-  EXPECT_TRUE(e.WriteProject(s, false, true, 255, false, false));
-  s.SetPosition(0);
-  TMemoryStream plain;
-  DecompressStream(s, plain);
-  return {plain.TakeBytes()};
-}
-
-// A main window with one project window: two animations of three frames each (own
-// pictures, a sound on frame 1 of the first), a sound, a script and two variables.
-class ProjectCommandsTest : public test::EditorFixture {
- protected:
-  void SetUp() override {
-    EditorFixture::SetUp();
-    window = std::make_unique<TfmTuvo>(QStringList());
-    project = new TfmProject(Path("p.kpf"));
-    window->AddProjectWindow(project);
-    TKPFEditor& e = project->Project();
-    e.OnCommand = [this](const void* sender, uint8_t code, const CommandParam& a, const CommandParam& b) {
-      window->EditorNotify(sender, code, a, b);
-    };
-    auto sound = NewTuvoSound();
-    sound->FileName = "beep.wav";
-    sound->Data = {1, 2, 3, 4};
-    sound->Size = 4;
-    e.Sounds.push_back(std::move(sound));
-    const char* names[] = {"Idle", "Walk"};
-    for (int i = 0; i < 2; ++i) {
-      auto a = NewTuvoEvent();
-      a->Id = i + 1;
-      a->Name = names[i];
-      a->Width = a->Height = 3;
-      for (int f = 0; f < 3; ++f) {
-        auto frame = NewTuvoFrame();
-        frame->Picture = Picture(3, 3, 0xFF000000u | uint32_t(i * 64 + f * 8 + 1));
-        frame->Delay = static_cast<int16_t>(10 + f);
-        e.ImagePool.push_back(frame->Picture);
-        a->Frames.push_back(std::move(frame));
-      }
-      e.Animations.push_back(std::move(a));
-    }
-    auto ref = NewTuvoSound();
-    ref->FileName = "beep.wav";
-    ref->Index = 0;
-    e.Animations[0]->Frames[1]->Sounds.push_back(std::move(ref));
-    e.NextAnimationId = 3;
-    e.AddScript("Hello", "says hello", nullptr, 0);
-    e.AddVariable("Speed", vtInteger, "5");
-    e.AddVariable("Name", vtString, "Tuvo");
-    project->ShowProject();
-    project->Undo() = UndoRecord();
-  }
-  void TearDown() override {
-    window.reset();
-    EditorFixture::TearDown();
-  }
-  TKPFEditor& E() { return project->Project(); }
-  void Select(int animation, int frame) {
-    E().ExecuteCommand(ecSelectAnimation, TEditArgs(animation));
-    E().SelectFrame(frame);
-  }
-
-  std::unique_ptr<TfmTuvo> window;
-  TfmProject* project = nullptr;
-};
+using test::Content;
+using test::Picture;
+using test::ProjectBytes;
+using ProjectCommandsTest = test::ProjectCommandsTest;
 
 struct UndoCase {
   const char* name;
