@@ -9,7 +9,6 @@
 #include "player/actions/stream_actions.h"
 #include "player/actions/surface_actions.h"
 #include "player/actions/variable_actions.h"
-#include "player/actions/instance_actions.h"
 #include "player/kpf_player.h"
 #include "player/application.h"
 #include "player/run_on_startup.h"
@@ -34,6 +33,9 @@ TScriptRunner& TCustomKPFPlayer::Runner() {
       TMemoryStream stream(project);
       TCustomKPFPlayer* added = OnAddPlayer(Handle, std::string(), &stream);
       return added ? added->Handle : 0;
+    };
+    http.SetObjectPicture = [this](const std::string& name, int32_t property, const std::vector<uint8_t>& data) {
+      return SetObjectPictureBytes(*this, name, property, data);
     };
     InstallHttpActions(r, std::move(http));
     // Who started a script is the engine's, whoever ran it (a timer, a nested call).

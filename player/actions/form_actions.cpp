@@ -9,6 +9,7 @@
 
 #include "model/variables.h"
 #include "player/action_table.h"
+#include "player/actions/stream_actions.h"
 #include "player/forms/custom_form.h"
 #include "player/kpf_player.h"
 #include "player/script_runner.h"
@@ -211,10 +212,24 @@ bool SetItemProperty(TCustomKPFPlayer& engine, int32_t kind, const std::string& 
   }
 }
 
+bool SetObjectPictureBytes(TCustomKPFPlayer& engine, const std::string& name, int32_t property,
+                           const std::vector<uint8_t>& data) {
+  if ((property != 20 && property != 21) || !FindProjectForm(engine, name)) return false;
+  // The object reads pictures from a script stream: lend it one for the call.
+  TScriptStreams& streams = engine.Runner().Streams();
+  const int32_t handle = streams.New();
+  if (handle == 0) return false;
+  streams.Get(handle).WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+  const bool set = SetItemProperty(engine, 0, name, std::to_string(handle), property);
+  streams.Free(handle);
+  return set;
+}
+
 namespace {
 
 constexpr const char* kNoForm = "No dialog form of that id";
 constexpr const char* kNoScript = "No script of that name";
+constexpr const char* kNotSet = "The property could not be set";
 
 class TFormActions {
  public:
@@ -234,7 +249,9 @@ class TFormActions {
     return f;
   }
   void Set(int32_t kind, const std::string& name, const std::string& value, int32_t code) {
-    if (!SetItemProperty(e_, kind, name, value, code)) TScriptRunner::SetLastError(1, kNoScript);
+    if (SetItemProperty(e_, kind, name, value, code)) return;
+    // Only a menu item's script is looked up by name; every other refusal is the object's.
+    TScriptRunner::SetLastError(1, kind == 1 && code == 4 ? kNoScript : kNotSet);
   }
 
   TScriptRunner& r_;

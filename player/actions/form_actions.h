@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/variant.h"
 
@@ -27,6 +28,11 @@ TVariant GetItemProperty(TCustomKPFPlayer& engine, int32_t kind, const std::stri
 // False when the change failed (a script name no script has, ...).
 bool SetItemProperty(TCustomKPFPlayer& engine, int32_t kind, const std::string& name, const std::string& value,
                      int32_t code);
+
+// The image object of that name takes a picture from memory (property 20, or 21 for GIF);
+// false when no form holds an object of that name or the object refused it.
+bool SetObjectPictureBytes(TCustomKPFPlayer& engine, const std::string& name, int32_t property,
+                           const std::vector<uint8_t>& data);
 
 // The pop-up item that started the running script, when its sender is one.
 TPlayerMenuItem* SenderMenuItem(TCustomKPFPlayer& engine);

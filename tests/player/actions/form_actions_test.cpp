@@ -6,6 +6,7 @@
 #include "action_test_support.h"
 #include "model/forms/form_objects.h"
 #include "model/variables.h"
+#include "player/actions/http_actions.h"
 #include "player/forms/custom_form.h"
 #include "player/player_test_support.h"
 
@@ -141,6 +142,9 @@ TEST_F(FormActions, ObjectPropertiesAreReadAndSetByName) {
   EXPECT_EQ(Get(0, "Edit1", 100000), "0");
   make->Run(scSetItemProperty, {Num(0), S("Edit1"), Num(-5), S("x")});
   EXPECT_EQ(Get(0, "Edit1", 0), "hello");
+  // A refused set says so in its own words, not as a missing script.
+  EXPECT_EQ(SystemValues().LastError, 1);
+  EXPECT_EQ(SystemValues().LastErrorText, "The property could not be set");
 }
 
 TEST_F(FormActions, AValueBeginningWithAVariableTokenSetsOnlyThatVariablesValue) {
@@ -195,6 +199,7 @@ TEST_F(FormActions, AMenuItemAddedByScriptRunsTheScriptCodeFourGaveIt) {
   EXPECT_EQ(SystemValues().LastError, 0);
   make->Run(scSetItemProperty, {Num(1), S("Extra"), Num(4), S("NoScript")});
   EXPECT_EQ(SystemValues().LastError, 1);
+  EXPECT_EQ(SystemValues().LastErrorText, "No script of that name");
   make->Run(scSetItemProperty, {Num(1), S("Extra"), Num(3), S("")});
   EXPECT_EQ(e->Popup->Root.Items.size(), before);
 }
@@ -225,6 +230,72 @@ TEST_F(FormActions, SoundsOfThatNameGetTheTemporaryFile) {
   EXPECT_EQ(e->Sounds[0]->TempFile, "/tmp/x.wav");
   EXPECT_EQ(e->Sounds[1]->TempFile, "/tmp/x.wav");
   EXPECT_EQ(e->Sounds[2]->TempFile, "");
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+class FormPictures : public FormActions {
+ protected:
+  void SetUp() override {
+    FormActions::SetUp();
+    TMyObjectList l;
+    auto* f = Add<TMyForm>(l, "Form3");
+    f->Width = 100;
+    f->Height = 100;
+    Add<TMyImage>(l, "Photo");
+    auto form = std::make_unique<TTuvoForm>();
+    form->Id = 3;
+    form->Name = "Form3";
+    form->SetRecords(WriteFormStream(l));
+    e->Forms.push_back(std::move(form));
+    savedTransfer = HttpTransfer();
+  }
+  void TearDown() override {
+    HttpTransfer() = savedTransfer;
+    FormActions::TearDown();
+  }
+  TMyImage* Photo() { return static_cast<TMyImage*>(FindProjectForm(*e, "Photo")->FindObject("PHOTO")); }
+  THttpTransfer savedTransfer;
+};
+
+TEST_F(FormPictures, APictureFromMemoryGoesToTheImageOfThatName) {
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+  ASSERT_TRUE(SetObjectPictureBytes(*e, "photo", 21, gif));
+  EXPECT_EQ(Photo()->Image.Kind, kPictureGif);
+  EXPECT_EQ(Photo()->Image.Data, gif);
+  const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
+  ASSERT_TRUE(SetObjectPictureBytes(*e, "Photo", 20, jpeg));
+  EXPECT_EQ(Photo()->Image.Kind, kPictureJpeg);
+  EXPECT_EQ(Photo()->Image.Data, jpeg);
+  // No object of that name, or a property that is no picture: refused, nothing changed.
+  EXPECT_FALSE(SetObjectPictureBytes(*e, "Nobody", 20, gif));
+  EXPECT_FALSE(SetObjectPictureBytes(*e, "Photo", 14, gif));
+  EXPECT_EQ(Photo()->Image.Data, jpeg);
+}
+
+TEST_F(FormPictures, ADownloadedPictureReachesTheImageAndRunsTheSuccessScript) {
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0};
+  HttpTransfer() = [gif](const THttpRequestSpec& spec) {
+    THttpResult r;
+    if (spec.URL != "http://host/pic.gif") return r;
+    r.Ok = true;
+    r.Status = 200;
+    r.Body = gif;
+    return r;
+  };
+  NamedScript("Ok", 901, scSetNumber, {make->V("OKS"), E("<%OKS%>+1")});
+  NamedScript("Failed", 902, scSetNumber, {make->V("FAILS"), E("<%FAILS%>+1")});
+  make->Run(scDownloadPicture, {S("http://host/pic.gif"), Num(901), Num(902), S("Photo")});
+  EXPECT_EQ(make->Value("OKS"), 1);
+  EXPECT_EQ(make->Value("FAILS"), 0);
+  EXPECT_EQ(Photo()->Image.Kind, kPictureGif);
+  EXPECT_EQ(Photo()->Image.Data, gif);
+  make->Run(scDownloadPicture, {S("http://host/pic.gif"), Num(901), Num(902), S("Nobody")});
+  EXPECT_EQ(make->Value("FAILS"), 1);
 }
 
 }  // namespace
