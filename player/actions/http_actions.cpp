@@ -167,17 +167,7 @@ class THttpActions : public std::enable_shared_from_this<THttpActions> {
   }
 
  private:
-  THttpRequestSpec Spec(const std::string& url) const {
-    THttpRequestSpec spec;
-    spec.URL = url;
-    const TSystemValues& v = SystemValues();
-    spec.Proxy = v.Proxy;
-    spec.ProxyPort = v.ProxyPort;
-    spec.UserName = v.ProxyUsername;
-    spec.Password = v.ProxyPassword;
-    spec.Agent = player::ApplicationTitle();
-    return spec;
-  }
+  THttpRequestSpec Spec(const std::string& url) const { return ScriptRequestSpec(url); }
 
   // A synchronous request: an HTTP error sets LAST_ERROR to its status, and then the
   // action's error script runs like for any other failure.
@@ -295,6 +285,18 @@ class THttpActions : public std::enable_shared_from_this<THttpActions> {
 };
 
 }  // namespace
+
+THttpRequestSpec ScriptRequestSpec(const std::string& url) {
+  THttpRequestSpec spec;
+  spec.URL = url;
+  const TSystemValues& v = SystemValues();
+  spec.Proxy = v.Proxy;
+  spec.ProxyPort = v.ProxyPort;
+  spec.UserName = v.ProxyUsername;
+  spec.Password = v.ProxyPassword;
+  spec.Agent = player::ApplicationTitle();
+  return spec;
+}
 
 void InstallHttpActions(TScriptRunner& runner, THttpActionHost host) {
   auto actions = std::make_shared<THttpActions>(runner, std::move(host));

@@ -62,6 +62,10 @@ struct THttpActionHost {
   std::function<int32_t(const std::vector<uint8_t>& Project)> AddInstance;
 };
 
+// A script's request for an address: the proxy values of the system variables and the
+// character's title as the agent.
+THttpRequestSpec ScriptRequestSpec(const std::string& url);
+
 // The synchronous request of an action: the transfer on a worker thread while the main
 // thread's event loop runs (directly without an application).
 THttpResult HttpRequestAndWait(const THttpRequestSpec& spec);

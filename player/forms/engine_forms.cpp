@@ -4,6 +4,7 @@
 
 #include "player/forms/custom_form.h"
 #include "player/kpf_player.h"
+#include "player/actions/http_actions.h"
 #include "player/actions/stream_actions.h"
 #include "player/application.h"
 #include "player/menu_view.h"
@@ -58,6 +59,23 @@ TfmCustomForm* TCustomKPFPlayer::FormWindow(TTuvoForm* Form) {
       r.RunScriptById(id, sender, form, object);
     };
     window->EndModal = [] { return player::ApplicationTerminated(); };
+    // A Flash object's movie at an address: fetched while its download scripts report.
+    window->OnFlashDownload = [this](const std::string& url, int32_t begin, int32_t data, int32_t end,
+                                     int32_t error, std::vector<uint8_t>& movie, bool, int32_t& failed, int32_t) {
+      failed = 0;
+      THttpResult result = HttpRequestAndWait(ScriptRequestSpec(url));
+      if (!result.Ok) {
+        failed = result.Status != 0 ? result.Status : -1;
+        TScriptRunner::SetLastError(failed, result.Error);
+        // A server's refusal is the error script's; a lost connection only leaves no movie.
+        if (result.Status != 0) RunScriptById(error, this);
+        return;
+      }
+      RunScriptById(begin, this);
+      movie = std::move(result.Body);
+      RunScriptById(data, this);
+      RunScriptById(end, this);
+    };
     window->StreamByNumber = [this](int32_t number) -> const std::vector<uint8_t>* {
       const TMemoryStream* s = Runner().Streams().Find(number);
       return s ? &s->Bytes() : nullptr;

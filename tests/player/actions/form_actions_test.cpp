@@ -300,3 +300,68 @@ TEST_F(FormPictures, ADownloadedPictureReachesTheImageAndRunsTheSuccessScript) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+class FlashDownloads : public FormActions {
+ protected:
+  void SetUp() override {
+    FormActions::SetUp();
+    TMyObjectList l;
+    auto* f = Add<TMyForm>(l, "Form4");
+    f->Width = 100;
+    f->Height = 100;
+    auto* movie = Add<TMyFlash>(l, "Movie");
+    movie->Scripts[ssOnDownloadStart] = 911;
+    movie->Scripts[ssOnDownloadData] = 912;
+    movie->Scripts[ssOnDownloadEnd] = 913;
+    movie->Scripts[ssOnDownloadError] = 914;
+    auto form = std::make_unique<TTuvoForm>();
+    form->Id = 4;
+    form->Name = "Form4";
+    form->SetRecords(WriteFormStream(l));
+    e->Forms.push_back(std::move(form));
+    for (const auto& [id, name] : {std::pair{911, "BEGIN"}, {912, "DATA"}, {913, "END"}, {914, "ERR"}})
+      NamedScript(name, id, scSetNumber, {make->V(name), E(std::string("<%") + name + "%>+1")});
+    savedTransfer = HttpTransfer();
+    HttpTransfer() = [](const THttpRequestSpec& spec) {
+      THttpResult r;
+      if (spec.URL == "http://host/m.swf") {
+        r.Ok = true;
+        r.Status = 200;
+        r.Body = {'F', 'W', 'S', 6};
+      } else if (spec.URL == "http://host/gone.swf") {
+        r.Status = 404;
+        r.Error = "Not Found";
+      } else {
+        r.Error = "Could not connect";
+      }
+      return r;
+    };
+    make->Run(scShowForm, {Num(4), Num(0)});
+  }
+  void TearDown() override {
+    HttpTransfer() = savedTransfer;
+    FormActions::TearDown();
+  }
+  std::vector<int32_t> Counts() { return {make->Value("BEGIN"), make->Value("DATA"), make->Value("END"), make->Value("ERR")}; }
+  THttpTransfer savedTransfer;
+};
+
+TEST_F(FlashDownloads, AMovieAtAnAddressIsFetchedWhileItsDownloadScriptsReport) {
+  make->Run(scSetItemProperty, {Num(0), S("Movie"), Num(7), S("http://host/m.swf")});
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 0}));
+  EXPECT_EQ(Get(0, "Movie", 7), "http://host/m.swf");
+  // The server refuses: the error script runs and LAST_ERROR is its status.
+  make->Run(scSetItemProperty, {Num(0), S("Movie"), Num(7), S("http://host/gone.swf")});
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(SystemValues().LastError, 404);
+  // No connection at all: no movie and no script, but LAST_ERROR says so.
+  make->Run(scSetItemProperty, {Num(0), S("Movie"), Num(7), S("http://nowhere/x.swf")});
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(SystemValues().LastError, -1);
+}
+
+}  // namespace
+}  // namespace tuvo
