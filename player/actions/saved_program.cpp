@@ -81,10 +81,15 @@ void WriteVariableRecord(std::vector<uint8_t>& out, const TTuvoVariable& v) {
 }
 
 bool ReadWhole(const std::string& file, std::vector<uint8_t>& out) {
-  std::ifstream in(file, std::ios::binary);
+  // In one read of its size: the program may be tens of megabytes.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(out.data()), size);
+  return in.gcount() == size;
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,9 +15,13 @@
 #include <pugixml.hpp>
 
 #include "model/kpf_editor.h"
+#include "model/script.h"
+#include "model/script_tokens.h"
+#include "model/variables.h"
 #include "model/target_settings.h"
 #include "platform/window_messages.h"
 #include "util/rv_bitmap.h"
+#include "util/stream_io.h"
 #include "util/temporary_file.h"
 #include "tiny_project.h"
 
@@ -165,6 +170,92 @@ TEST_F(RunBuiltProgramTest, EveryStubOfTheLibraryRunsAProjectThatNeedsNoFeature)
     ++stubs;
   }
   EXPECT_GT(stubs, 1);
+}
+
+
+// One script line: action id and its tokens (kind, then an Int32 or a text).
+struct LineToken {
+  int32_t kind;
+  int32_t number;
+  std::string text;
+};
+std::unique_ptr<TKPFExeAction> Line(int32_t action, const std::vector<LineToken>& tokens) {
+  TMemoryStream s;
+  for (const LineToken& t : tokens) {
+    WriteInteger(t.kind, s);
+    if (TokenValueOf(t.kind) == TTokenValue::Integer) WriteInteger(t.number, s);
+    if (TokenValueOf(t.kind) == TTokenValue::Text) WriteString(t.text, s);
+  }
+  auto line = NewExeAction();
+  line->ActionId = action;
+  line->Flag = 1;
+  const auto* bytes = static_cast<const uint8_t*>(s.Memory());
+  line->Params.assign(bytes, bytes + s.Size());
+  return line;
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+  std::error_code error;
+  std::vector<uint8_t> bytes(static_cast<size_t>(fs::file_size(path, error)));
+  if (error) return {};
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+// The variable record a saved program carries for an integer: type, length, id, kind, value.
+std::vector<uint8_t> SavedInteger(int32_t id, int32_t value) {
+  std::vector<uint8_t> b;
+  for (int32_t v : {203, 9, id}) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+  }
+  b.push_back(0);
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+  return b;
+}
+
+bool Contains(const std::vector<uint8_t>& hay, const std::vector<uint8_t>& needle) {
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+TEST_F(RunBuiltProgramTest, AProgramSavesItsValuesIntoItselfAndStartsWithThemNextTime) {
+  // At start: COUNT is kept as COUNT + 1, the program saves itself to "saved" and ends.
+  // Run once from the build and once as the saved copy, which then replaces itself.
+  const fs::path saved = dir_ / "saved";
+  TKPFEditor p;
+  test::MakeTinyProject(p, TUVO_STUB_LIBRARY_DIR, 8);
+  auto count = std::make_unique<TTuvoVariable>();
+  count->Id = 1000;
+  count->Name = "COUNT";
+  count->ValueType = vtInteger;
+  count->Value = TVariant(int32_t{0});
+  count->InitialValue = TVariant(int32_t{0});
+  p.Variables.push_back(std::move(count));
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = 1;
+  script->Name = "Keep";
+  script->Trigger = stStartup;
+  constexpr int32_t kSetSavedNumber = 152, kSaveExecutable = 155, kTerminate = 13;
+  script->Lines.push_back(Line(kSetSavedNumber, {{pkIntegerVariable, 1000, ""}, {pkIntegerExpression, 0, "<%COUNT%>+1"}}));
+  script->Lines.push_back(Line(kSaveExecutable, {{pkStringExpression, 0, saved.string()}}));
+  script->Lines.push_back(Line(kTerminate, {}));
+  p.Scripts.push_back(std::move(script));
+  TMemoryStream payload;
+  ASSERT_TRUE(p.WriteBuildPayload("e2e", "Keeper e2e " + tag_, payload, 255, 0));
+  const fs::path program = dir_ / "keeper";
+  ASSERT_TRUE(p.Plugins->BuildExecutable(payload, program.string(), nullptr));
+
+  for (const auto& [run, expected] : {std::pair{program, 1}, std::pair{saved, 2}}) {
+    QProcess process;
+    Start(process, run);
+    ASSERT_TRUE(process.waitForFinished(30000)) << run;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << run;
+    const std::vector<uint8_t> bytes = FileBytes(saved);
+    ASSERT_FALSE(bytes.empty()) << "nothing saved by " << run;
+    EXPECT_TRUE(Contains(bytes, SavedInteger(1000, expected))) << "COUNT is not " << expected << " after " << run;
+    // It is still a program: the stub's start and the execute bits are kept.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x7F, 'E', 'L', 'F'}));
+    EXPECT_NE(fs::status(saved).permissions() & fs::perms::owner_exec, fs::perms::none);
+  }
 }
 
 }  // namespace
