@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <filesystem>
@@ -256,6 +257,48 @@ TEST_F(RunBuiltProgramTest, AProgramSavesItsValuesIntoItselfAndStartsWithThemNex
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x7F, 'E', 'L', 'F'}));
     EXPECT_NE(fs::status(saved).permissions() & fs::perms::owner_exec, fs::perms::none);
   }
+}
+
+
+TEST_F(RunBuiltProgramTest, AStartedPlayerProcessAnswersToItsNumberAndEndsWithItsParent) {
+  const fs::path child = dir_ / "child.kpf";
+  {
+    TKPFEditor c;
+    test::MakeTinyProject(c, TUVO_STUB_LIBRARY_DIR, 8);
+    ASSERT_TRUE(c.SaveToFile(child.string()));
+  }
+  TKPFEditor p;
+  test::MakeTinyProject(p, TUVO_STUB_LIBRARY_DIR, 8);
+  auto script = std::make_unique<TTuvoScript>();
+  script->Id = 1;
+  script->Name = "Spawn";
+  script->Trigger = stStartup;
+  constexpr int32_t kRunInstance = 83;
+  script->Lines.push_back(Line(kRunInstance, {{pkStringExpression, 0, child.string()}}));
+  p.Scripts.push_back(std::move(script));
+  const std::string title = "Parent e2e " + tag_;
+  TMemoryStream payload;
+  ASSERT_TRUE(p.WriteBuildPayload("e2e", title, payload, 255, 0));
+  const fs::path program = dir_ / "parent";
+  ASSERT_TRUE(p.Plugins->BuildExecutable(payload, program.string(), nullptr));
+
+  QProcess process;
+  Start(process, program);
+  // The first process it starts is number 0 of this parent.
+  QDeadlineTimer deadline(30000);
+  bool childUp = false;
+  while (!deadline.hasExpired() && !(childUp = platform::FindWindowByTitle("ZEMI_GAGAH0")))
+    if (process.waitForFinished(50)) break;
+  const bool parentUp = platform::FindWindowByTitle(title);
+  Stop(process, title);
+  // The parent's end tells its children to quit.
+  QDeadlineTimer gone(20000);
+  bool childGone = false;
+  while (!gone.hasExpired() && !(childGone = !platform::FindWindowByTitle("ZEMI_GAGAH0"))) QThread::msleep(50);
+  if (!childGone) platform::PostWindowMessage("ZEMI_GAGAH0", platform::kWmClose, 0, 0);
+  EXPECT_TRUE(parentUp);
+  EXPECT_TRUE(childUp) << "no started player answered as ZEMI_GAGAH0";
+  EXPECT_TRUE(childGone) << "the started player outlived its parent";
 }
 
 }  // namespace
