@@ -232,7 +232,8 @@ void TCustomKPFPlayer::Shutdown() {
     Closing = true;
     if (ParentHandle == 0) {
       if (!StartsWith(player::ApplicationTitle(), "ZEMI_GAGAH")) {
-        for (char d = '0'; d <= '8'; ++d)
+        // Every digit: a process numbered 9, 19, ... would otherwise outlive its parent.
+        for (char d = '0'; d <= '9'; ++d)
           player::PostToApplicationWindow(std::string("ZEMI_GAGAH") + d, player::imQuit, player::imQuit);
       } else if (!ParentTitle.empty()) {
         player::PostToApplicationWindow(ParentTitle, player::imQuit, player::imQuit);

@@ -115,8 +115,8 @@ TEST_F(EngineTest, ShutdownTellsNumberedPlayersToQuit) {
   auto e = Make();
   e->Start();
   e->Shutdown();
-  ASSERT_EQ(posted.size(), 9u);
-  for (int d = 0; d < 9; ++d) {
+  ASSERT_EQ(posted.size(), 10u);
+  for (int d = 0; d < 10; ++d) {
     EXPECT_EQ(posted[d].title, "ZEMI_GAGAH" + std::to_string(d));
     EXPECT_EQ(posted[d].w, 130);
     EXPECT_EQ(posted[d].l, 130);
