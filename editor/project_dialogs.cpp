@@ -1,5 +1,7 @@
 #include "editor/project_dialogs.h"
 
+#include "editor/dialogs/sound_menu_variable_choices.h"
+
 namespace tuvo {
 
 namespace {
@@ -15,11 +17,11 @@ class TProjectDialogs final : public IProjectDialogs {
   bool ResourcesImport(QWidget*, TResourcesImportChoice&) override { return false; }
   bool SelectPosition(QWidget*, TStartPositionChoice&) override { return false; }
   bool SelectMovement(QWidget*, TMovementChoice&) override { return false; }
-  TAddSoundAnswer AddSound(QWidget*, TAddSoundChoice&) override { return TAddSoundAnswer::Cancel; }
-  bool AssignSound(QWidget*, TAssignSoundChoice&) override { return false; }
-  bool EditMenuItem(QWidget*, TMenuItemChoice&) override { return false; }
-  bool EditPlaylist(QWidget*, TPlaylistChoice&) override { return false; }
-  bool EditVariable(QWidget*, TVariableChoice&) override { return false; }
+  TAddSoundAnswer AddSound(QWidget* p, TAddSoundChoice& c) override { return RunAddSoundDialog(p, c); }
+  bool AssignSound(QWidget* p, TAssignSoundChoice& c) override { return RunAssignSoundDialog(p, c); }
+  bool EditMenuItem(QWidget* p, TMenuItemChoice& c) override { return RunMenuItemDialog(p, c); }
+  bool EditPlaylist(QWidget* p, TPlaylistChoice& c) override { return RunPlaylistDialog(p, c); }
+  bool EditVariable(QWidget* p, TVariableChoice& c) override { return RunVariableDialog(p, c); }
   bool EditFramePicture(QWidget*, TFramePictureChoice&) override { return false; }
   bool ResizeCanvas(QWidget*, TResizeCanvasChoice&) override { return false; }
   bool EditScript(QWidget*, TScriptEditorChoice&) override { return false; }

@@ -4,10 +4,10 @@
 
 namespace tuvo {
 
-TSoundAssignStates ReadSoundAssignStates(const TTuvoEventList& animations, int32_t soundIndex) {
+TSoundAssignStates ReadSoundAssignStates(const TAnimationRefs& animations, int32_t soundIndex) {
   TSoundAssignStates states;
   states.reserve(animations.size());
-  for (const auto& animation : animations) {
+  for (const TTuvoEvent* animation : animations) {
     int32_t state = 0;
     if (CanAssignSound(*animation))
       for (const auto& ref : animation->Frames.front()->Sounds)
@@ -27,7 +27,7 @@ int32_t ChooseSoundPlayMode(int32_t state, int playModeItem) {
   return SoundAssignState(IsSoundAssigned(state), playModeItem + 1);
 }
 
-int ApplySoundAssignStates(TTuvoEventList& animations, const TSoundAssignStates& states, int32_t soundIndex,
+int ApplySoundAssignStates(const TAnimationRefs& animations, const TSoundAssignStates& states, int32_t soundIndex,
                            const std::string& fileName) {
   int changed = 0;
   const size_t count = std::min(animations.size(), states.size());

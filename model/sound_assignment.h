@@ -12,10 +12,9 @@
 namespace tuvo {
 
 using TSoundAssignStates = std::vector<int32_t>;
+using TAnimationRefs = std::vector<TTuvoEvent*>;
 
-constexpr int32_t SoundAssignState(bool assigned, int32_t playMode) {
-  return (playMode << 16) + (assigned ? 1 : 0);
-}
+constexpr int32_t SoundAssignState(bool assigned, int32_t playMode) { return (playMode << 16) + (assigned ? 1 : 0); }
 constexpr bool IsSoundAssigned(int32_t state) { return (state & 1) != 0; }
 // The play-mode item a state shows (mode - 1); -1 when it has no mode.
 constexpr int PlayModeItem(int32_t state) { return state < 65536 ? -1 : (state >> 16) - 1; }
@@ -25,7 +24,7 @@ inline bool CanAssignSound(const TTuvoEvent& animation) { return !animation.Fram
 
 // The states as the animations are: every reference of a first frame that names
 // soundIndex assigns the sound, and the last of them gives the play mode.
-TSoundAssignStates ReadSoundAssignStates(const TTuvoEventList& animations, int32_t soundIndex);
+TSoundAssignStates ReadSoundAssignStates(const TAnimationRefs& animations, int32_t soundIndex);
 
 // A row's assignment toggled: without a chosen play mode the first one ("Play once").
 int32_t ToggleSoundAssignState(bool assigned, int playModeItem);
@@ -38,7 +37,7 @@ int32_t ChooseSoundPlayMode(int32_t state, int playModeItem);
 // sounds' references stay as they are. Each animation that changes has its cache
 // emptied. Returns the number of animations changed. Extra states are ignored,
 // missing ones leave their animations alone.
-int ApplySoundAssignStates(TTuvoEventList& animations, const TSoundAssignStates& states, int32_t soundIndex,
+int ApplySoundAssignStates(const TAnimationRefs& animations, const TSoundAssignStates& states, int32_t soundIndex,
                            const std::string& fileName);
 
 }  // namespace tuvo

@@ -1,6 +1,7 @@
 #include "editor/dialogs/add_sound.h"
 
 #include <QButtonGroup>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,17 +12,48 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
+#include <exception>
 
 #include "editor/dialogs/dialog_heading.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "util/file_helpers.h"
 #include "util/settings.h"
+#include "util/wav_stream.h"
 
 namespace tuvo {
 
 const char* const kSoundFileFilter =
     "All supported media files|*.MID;*.MP3;*.WAV;*.MOD;*.S3M;*.ITZ;*.XM;*.MPP|Midi Files|*.MID|WAV Files|*.WAV|"
     "MOD Files|*.MOD|S3M Files|*.S3M|ITZ Files|*.ITZ|XM Files|*.XM|MPP Files|*.MPP|MP3 Files|*.MP3";
+
+std::string SoundFileProblem(const std::string& fileName) {
+  const QString shown = QPath(fileName);
+  if (fileName.empty()) return S8(TranslateQText(QStringLiteral("No sound file chosen")));
+  const QFileInfo info(shown);
+  QFile file(shown);
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    return S8(TranslateQText(QStringLiteral("Cannot open file")) + QStringLiteral(" \"") + shown +
+              QStringLiteral("\". ") +
+              (info.exists() && !info.isFile() ? QStringLiteral("Not a file") : file.errorString()));
+  const int16_t kind = GetMediaKind(fileName);
+  if (kind < mkMID || kind > mkMPP)
+    return S8(TranslateQText(QStringLiteral("Not a supported sound file")) + QStringLiteral(": \"") + shown +
+              QStringLiteral("\""));
+  // A sound record keeps its size in an Int32.
+  if (info.size() > INT32_MAX)
+    return S8(TranslateQText(QStringLiteral("File too large")) + QStringLiteral(": \"") + shown + QStringLiteral("\""));
+  if (kind == mkWAV) {
+    try {
+      TWavStream wav;
+      wav.LoadFromFile(fileName);
+    } catch (const std::exception& e) {
+      return S8(TranslateQText(QString::fromLatin1(e.what())) + QStringLiteral(" \"") + shown + QStringLiteral("\""));
+    }
+  }
+  return std::string();
+}
 
 QGroupBox* NewPlayPropertiesGroup(QWidget* parent, const char* const (&items)[4], QButtonGroup*& buttons) {
   auto* group = new QGroupBox(QStringLiteral(" Play Properties "), parent);
@@ -107,7 +139,7 @@ TfmAddSound::TfmAddSound(QWidget* parent) : QDialog(parent) {
   connect(SBAddSound, &QToolButton::clicked, this, &TfmAddSound::SBAddSoundClick);
   connect(LBWavs, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { edSoundName->setText(item->text()); });
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnOK, &QPushButton::clicked, this, &TfmAddSound::btnOKClick);
   connect(btnRemove, &QPushButton::clicked, this, &TfmAddSound::btnRemoveClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -118,6 +150,22 @@ void TfmAddSound::SBAddSoundClick() {
   if (name.isEmpty()) return;
   edSoundName->setText(name);
   WriteRegString("SoundDir", SPath(QFileInfo(name).absolutePath()));
+}
+
+void TfmAddSound::btnOKClick() {
+  const QString name = edSoundName->text();
+  for (int i = 0; i < LBWavs->count(); ++i)
+    if (LBWavs->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+      accept();
+      return;
+    }
+  const std::string problem = SoundFileProblem(SPath(name));
+  if (!problem.empty()) {
+    AskUser().Message(Q8(problem), MessageKind::Error);
+    edSoundName->setFocus();
+    return;
+  }
+  accept();
 }
 
 void TfmAddSound::btnRemoveClick() {

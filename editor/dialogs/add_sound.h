@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QButtonGroup;
 class QGroupBox;
@@ -23,6 +24,11 @@ void SetRadioItemIndex(QButtonGroup* buttons, int item);
 // The filter of every sound file chooser.
 extern const char* const kSoundFileFilter;
 
+// Why a file cannot become a project sound ("" when it can): it is missing or
+// unreadable, not one of the sound kinds, too large for a sound record, or a WAV file
+// that is not one.
+std::string SoundFileProblem(const std::string& fileName);
+
 class TfmAddSound : public QDialog {
   Q_OBJECT
  public:
@@ -35,6 +41,9 @@ class TfmAddSound : public QDialog {
   void SBAddSoundClick();
   // Asks "Remove Sound ?"; Yes empties the name. Closes with kRemoveResult either way.
   void btnRemoveClick();
+  // Closes with OK for one of the listed sounds or a file that can become one; for
+  // any other name it says why and stays open.
+  void btnOKClick();
   int PlayModeItem() const { return RadioItemIndex(playModes_); }
   void SetPlayModeItem(int item) { SetRadioItemIndex(playModes_, item); }
 

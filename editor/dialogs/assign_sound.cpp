@@ -92,10 +92,10 @@ void TfmAssignSound::FormShow() {
   checking_ = true;
   CBAnimation->clear();
   States.clear();
-  if (Animations) {
-    States = ReadSoundAssignStates(*Animations, SoundIndex);
-    for (size_t i = 0; i < Animations->size(); ++i) {
-      const TTuvoEvent& animation = *(*Animations)[i];
+  {
+    States = ReadSoundAssignStates(Animations, SoundIndex);
+    for (size_t i = 0; i < Animations.size(); ++i) {
+      const TTuvoEvent& animation = *Animations[i];
       auto* item = new QListWidgetItem(Q8(animation.Name), CBAnimation);
       if (CanAssignSound(animation)) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -127,8 +127,7 @@ void TfmAssignSound::CBAnimationClickCheck(int row) {
     item = 0;
     SetRadioItemIndex(playModes_, 0);
   }
-  States[static_cast<size_t>(row)] =
-      ToggleSoundAssignState(CBAnimation->item(row)->checkState() == Qt::Checked, item);
+  States[static_cast<size_t>(row)] = ToggleSoundAssignState(CBAnimation->item(row)->checkState() == Qt::Checked, item);
 }
 
 void TfmAssignSound::RGPlayPropertiesClick() {
@@ -146,7 +145,7 @@ void TfmAssignSound::SetPlayModeItem(int item) {
 }
 
 void TfmAssignSound::btnOKClick() {
-  if (Animations) ApplySoundAssignStates(*Animations, States, SoundIndex, SoundFileName);
+  ApplySoundAssignStates(Animations, States, SoundIndex, SoundFileName);
   accept();
 }
 

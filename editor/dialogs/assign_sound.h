@@ -28,7 +28,7 @@ class TfmAssignSound : public QDialog {
   void SetSound(int32_t index, const std::string& fileName);
   int32_t SoundIndex = -1;
   std::string SoundFileName;
-  TTuvoEventList* Animations = nullptr;
+  TAnimationRefs Animations;
   // One state per animation, in order (model/sound_assignment.h).
   TSoundAssignStates States;
 

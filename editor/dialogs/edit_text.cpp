@@ -79,9 +79,9 @@ void TfmEditText::TBXItem2Click() {
 }
 
 void TfmEditText::TBXItem1Click() {
-  QString name = Dialogs().AskFileName(
-      this, FileQuestion::Save, QString(),
-      QStringLiteral("TXT File|*.TXT|XML File|*.XML|HTML File|*.HTM;*.HTML;*.CSS|All Files|*.*"));
+  QString name =
+      Dialogs().AskFileName(this, FileQuestion::Save, QString(),
+                            QStringLiteral("TXT File|*.TXT|XML File|*.XML|HTML File|*.HTM;*.HTML;*.CSS|All Files|*.*"));
   if (name.isEmpty()) return;
   if (name.lastIndexOf(QLatin1Char('.')) <= name.lastIndexOf(QLatin1Char('/'))) name += QStringLiteral(".TXT");
   SaveToFile(name);

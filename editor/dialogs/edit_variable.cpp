@@ -116,8 +116,7 @@ void TfmEditVariable::btnOKClick() {
 void TfmEditVariable::SBBrowseTextClick() {
   TfmEditText editor(this);
   editor.SetLines(TextValueLines(S8(edTextDefaultValue->text())));
-  if (Dialogs().RunModal(editor) == QDialog::Accepted)
-    edTextDefaultValue->setText(Q8(LinesTextValue(editor.Lines())));
+  if (Dialogs().RunModal(editor) == QDialog::Accepted) edTextDefaultValue->setText(Q8(LinesTextValue(editor.Lines())));
 }
 
 }  // namespace tuvo

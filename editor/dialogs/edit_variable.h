@@ -22,7 +22,7 @@ class TfmEditVariable : public QDialog {
 
   // Set by the caller: the project whose variables the name must not clash with, and
   // the variable's name before the edit (empty when one is added).
-  TKPF* Project = nullptr;
+  const TKPF* Project = nullptr;
   std::string OldName;
 
   // Shows the value editor of the chosen type.

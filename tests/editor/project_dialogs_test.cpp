@@ -19,8 +19,6 @@ TEST(ProjectDialogsTest, DialogsNotBuiltYetAnswerCancelled) {
   std::string url = "http://a";
   EXPECT_FALSE(d.EnterURL(nullptr, "Add URL", url));
   EXPECT_EQ(url, "http://a");
-  TAddSoundChoice sound;
-  EXPECT_EQ(d.AddSound(nullptr, sound), TAddSoundAnswer::Cancel);
   TResizeCanvasChoice resize;
   EXPECT_FALSE(d.ResizeCanvas(nullptr, resize));
   TResourcesImportChoice import;

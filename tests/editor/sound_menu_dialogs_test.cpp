@@ -86,8 +86,7 @@ TEST_F(SoundMenuDialogsTest, AddSoundTakesAProjectSoundFromTheListAndItsPlayMode
   fm.LBWavs->addItems({"beep.wav", "/snd/song.mid"});
   fm.SetPlayModeItem(0);
   fm.show();
-  QTest::mouseClick(fm.LBWavs->viewport(), Qt::LeftButton, {},
-                    fm.LBWavs->visualItemRect(fm.LBWavs->item(1)).center());
+  QTest::mouseClick(fm.LBWavs->viewport(), Qt::LeftButton, {}, fm.LBWavs->visualItemRect(fm.LBWavs->item(1)).center());
   EXPECT_EQ(fm.edSoundName->text(), "/snd/song.mid");
   Radio(fm.RGPlayProperties, 2)->click();
   EXPECT_EQ(fm.PlayModeItem(), 2);
@@ -168,7 +167,7 @@ class AssignSoundTest : public SoundMenuDialogsTest {
   std::unique_ptr<TfmAssignSound> Open() {
     auto fm = std::make_unique<TfmAssignSound>();
     fm->SetSound(1, "boing.wav");
-    fm->Animations = &animations;
+    for (const auto& a : animations) fm->Animations.push_back(a.get());
     fm->show();
     return fm;
   }

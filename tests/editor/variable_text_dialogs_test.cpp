@@ -113,7 +113,8 @@ TEST_F(VariableDialogsTest, CancelClosesWithoutChecking) {
 
 TEST_F(VariableDialogsTest, TheMessagesAreTranslated) {
   WriteFile("language/fr.ini", QByteArray("[Language]\r\nName=Fr\r\n[STRINGS]\r\n") + kDefined +
-                                   "=D\xE9j\xE0 d\xE9" "fini\r\nAdd Variable=Ajouter\r\n");
+                                   "=D\xE9j\xE0 d\xE9"
+                                   "fini\r\nAdd Variable=Ajouter\r\n");
   SetCurrentLanguageFile("fr.ini");
   TfmEditVariable fm;
   EXPECT_EQ(fm.windowTitle(), "Ajouter");
@@ -121,7 +122,8 @@ TEST_F(VariableDialogsTest, TheMessagesAreTranslated) {
   fm.edVariableName->setText("Score");
   fm.btnOK->click();
   ASSERT_EQ(ask.messages.size(), 1u);
-  EXPECT_EQ(ask.messages[0], QString::fromLatin1("D\xE9j\xE0 d\xE9" "fini"));
+  EXPECT_EQ(ask.messages[0], QString::fromLatin1("D\xE9j\xE0 d\xE9"
+                                                 "fini"));
 }
 
 TEST_F(VariableDialogsTest, ATextValueComesBackFromTheTextEditorWithoutGrowing) {
@@ -189,7 +191,8 @@ TEST_F(VariableDialogsTest, TextFileErrorsAreReportedAndKeepTheText) {
   fm.TextValue->setPlainText("kept");
   EXPECT_FALSE(fm.LoadFromFile(Path("missing.txt")));
   ASSERT_EQ(ask.messages.size(), 1u);
-  EXPECT_TRUE(ask.messages[0].startsWith("Cannot open file \"" + Path("missing.txt") + "\"")) << ask.messages[0].toStdString();
+  EXPECT_TRUE(ask.messages[0].startsWith("Cannot open file \"" + Path("missing.txt") + "\""))
+      << ask.messages[0].toStdString();
   EXPECT_FALSE(fm.SaveToFile(Path("no/such/folder/x.txt")));
   ASSERT_EQ(ask.messages.size(), 2u);
   EXPECT_TRUE(ask.messages[1].startsWith("Cannot create file")) << ask.messages[1].toStdString();

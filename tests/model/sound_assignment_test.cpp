@@ -46,6 +46,12 @@ std::unique_ptr<TTuvoEvent> Animation(const std::vector<Refs>& frames) {
   return a;
 }
 
+TAnimationRefs AnimationRefs(const TTuvoEventList& list) {
+  TAnimationRefs refs;
+  for (const auto& a : list) refs.push_back(a.get());
+  return refs;
+}
+
 Refs RefsOf(const TTuvoFrame& f) {
   Refs refs;
   for (const auto& s : f.Sounds) refs.push_back({s->Index, s->Mode, s->FileName});
@@ -70,7 +76,7 @@ TEST(SoundAssignStates, ReadFromTheFirstFrameOnly) {
   for (const Case& c : cases) {
     TTuvoEventList list;
     list.push_back(Animation(c.frames));
-    EXPECT_EQ(ReadSoundAssignStates(list, kSound), TSoundAssignStates{c.state}) << c.what;
+    EXPECT_EQ(ReadSoundAssignStates(AnimationRefs(list), kSound), TSoundAssignStates{c.state}) << c.what;
   }
 }
 
@@ -131,14 +137,17 @@ TEST(SoundAssignStates, OkChangesOnlyTheChosenSoundsReferences) {
        (3 << 16) + 1,
        {{{kSound, 3, kFile}}, {{kSound, 1, kFile}}},
        true},
-      {"a later frame keeps it when the row is unassigned", {{}, {{kSound, 1, kFile}}}, 0, {{}, {{kSound, 1, kFile}}},
+      {"a later frame keeps it when the row is unassigned",
+       {{}, {{kSound, 1, kFile}}},
+       0,
+       {{}, {{kSound, 1, kFile}}},
        false},
       {"an animation without frames has nothing to assign to", {}, (1 << 16) + 1, {}, false},
   };
   for (const Case& c : cases) {
     TTuvoEventList list;
     list.push_back(Animation(c.frames));
-    EXPECT_EQ(ApplySoundAssignStates(list, {c.state}, kSound, kFile), c.changed ? 1 : 0) << c.what;
+    EXPECT_EQ(ApplySoundAssignStates(AnimationRefs(list), {c.state}, kSound, kFile), c.changed ? 1 : 0) << c.what;
     ASSERT_EQ(list[0]->Frames.size(), c.after.size()) << c.what;
     for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(RefsOf(*list[0]->Frames[i]), c.after[i]) << c.what;
     EXPECT_EQ(list[0]->Cache.Size(), c.changed ? 0 : 1) << c.what << ": the cache is emptied only on a change";
@@ -150,13 +159,13 @@ TEST(SoundAssignStates, ReadThenApplyIsNoChangeAndStatesFollowTheAnimations) {
   list.push_back(Animation({{{kOther, 1, "a"}, {kSound, 3, kFile}}}));
   list.push_back(Animation({}));
   list.push_back(Animation({{}}));
-  const TSoundAssignStates states = ReadSoundAssignStates(list, kSound);
+  const TSoundAssignStates states = ReadSoundAssignStates(AnimationRefs(list), kSound);
   ASSERT_EQ(states.size(), 3u);
-  EXPECT_EQ(ApplySoundAssignStates(list, states, kSound, kFile), 0);
+  EXPECT_EQ(ApplySoundAssignStates(AnimationRefs(list), states, kSound, kFile), 0);
   // Fewer states than animations leave the rest alone; more are ignored.
-  EXPECT_EQ(ApplySoundAssignStates(list, {0}, kSound, kFile), 1);
+  EXPECT_EQ(ApplySoundAssignStates(AnimationRefs(list), {0}, kSound, kFile), 1);
   EXPECT_EQ(RefsOf(*list[0]->Frames[0]), (Refs{{kOther, 1, "a"}}));
-  EXPECT_EQ(ApplySoundAssignStates(list, {0, 1, (1 << 16) + 1, (1 << 16) + 1}, kSound, kFile), 1);
+  EXPECT_EQ(ApplySoundAssignStates(AnimationRefs(list), {0, 1, (1 << 16) + 1, (1 << 16) + 1}, kSound, kFile), 1);
   EXPECT_EQ(RefsOf(*list[2]->Frames[0]), (Refs{{kSound, 1, kFile}}));
 }
 

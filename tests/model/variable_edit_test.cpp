@@ -15,11 +15,11 @@ TEST(VariableNames, Validity) {
     bool valid;
   };
   const Case cases[] = {
-      {"a", true},          {"Z", true},         {"Count", true},     {"my_var_2", true},  {"X9", true},
-      {"A_", true},         {"Mode", true},      {"Divide", true},    {"MODX", true},      {"", false},
-      {"9lives", false},    {"_hidden", false},  {"two words", false}, {"a-b", false},     {"a.b", false},
-      {"MOD", false},       {"div", false},      {"Div", false},      {"mOd", false},      {" a", false},
-      {"a ", false},        {"\xE9t\xE9", false}, {"a\xE9", false},   {"a$", false},       {"a\tb", false},
+      {"a", true},       {"Z", true},          {"Count", true},      {"my_var_2", true}, {"X9", true},
+      {"A_", true},      {"Mode", true},       {"Divide", true},     {"MODX", true},     {"", false},
+      {"9lives", false}, {"_hidden", false},   {"two words", false}, {"a-b", false},     {"a.b", false},
+      {"MOD", false},    {"div", false},       {"Div", false},       {"mOd", false},     {" a", false},
+      {"a ", false},     {"\xE9t\xE9", false}, {"a\xE9", false},     {"a$", false},      {"a\tb", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidVariableName(c.name), c.valid) << '"' << c.name << '"';
 }
