@@ -1,5 +1,7 @@
 #include "editor/project_dialogs.h"
 
+#include "editor/dialogs/frame_animation_choices.h"
+
 #include "editor/dialogs/sound_menu_variable_choices.h"
 
 namespace tuvo {
@@ -10,13 +12,14 @@ namespace {
 // command that opens it changes nothing.
 class TProjectDialogs final : public IProjectDialogs {
  public:
-  bool AddFrames(QWidget*, TAddFramesChoice&) override { return false; }
-  bool EnterURL(QWidget*, const std::string&, std::string&) override { return false; }
-  bool AddAnimation(QWidget*, TAddAnimationChoice&) override { return false; }
-  bool GlobalSetting(QWidget*, TGlobalSettingChoice&) override { return false; }
-  bool ResourcesImport(QWidget*, TResourcesImportChoice&) override { return false; }
-  bool SelectPosition(QWidget*, TStartPositionChoice&) override { return false; }
-  bool SelectMovement(QWidget*, TMovementChoice&) override { return false; }
+  bool AddFrames(QWidget* p, TAddFramesChoice& c) override { return RunAddFramesDialog(p, c); }
+  bool EnterURL(QWidget* p, const std::string& caption, std::string& url) override {
+    return RunAddURLDialog(p, caption, url);
+  }
+  bool AddAnimation(QWidget* p, TAddAnimationChoice& c) override { return RunAddAnimationDialog(p, c); }
+  bool ResourcesImport(QWidget* p, TResourcesImportChoice& c) override { return RunResourcesImportDialog(p, c); }
+  bool SelectPosition(QWidget* p, TStartPositionChoice& c) override { return RunSelectPositionDialog(p, c); }
+  bool SelectMovement(QWidget* p, TMovementChoice& c) override { return RunSelectMovementDialog(p, c); }
   TAddSoundAnswer AddSound(QWidget* p, TAddSoundChoice& c) override { return RunAddSoundDialog(p, c); }
   bool AssignSound(QWidget* p, TAssignSoundChoice& c) override { return RunAssignSoundDialog(p, c); }
   bool EditMenuItem(QWidget* p, TMenuItemChoice& c) override { return RunMenuItemDialog(p, c); }

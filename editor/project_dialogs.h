@@ -43,16 +43,6 @@ struct TAddAnimationChoice {
   int EventType = 0;          // item of the event-type group
 };
 
-// "Global Setting" for the current animation.
-struct TGlobalSettingChoice {
-  bool SetDelay = false;
-  std::string Delay = "15";
-  bool NoTransparent = false;
-  bool Trim = false;
-  bool Flip = false;
-  int FlipItem = 0;  // 0 "Horizontal", 1 "Vertical"
-};
-
 // "Resources Import": what to take from the other project.
 struct TResourcesImportChoice {
   bool Animations = true;
@@ -69,7 +59,7 @@ struct TStartPositionChoice {
 // "Movement Wizard" for one animation.
 struct TMovementChoice {
   TKPFEditor* Editor = nullptr;
-  const TTuvoEvent* Animation = nullptr;
+  TTuvoEvent* Animation = nullptr;
   uint8_t Kind = 0;           // movement kind chosen
   std::vector<uint8_t> Data;  // movement parameter data written on OK
 };
@@ -173,7 +163,6 @@ class IProjectDialogs {
   // "Add URL", and the read-only look at a URL frame; url holds the start text.
   virtual bool EnterURL(QWidget* parent, const std::string& caption, std::string& url) = 0;
   virtual bool AddAnimation(QWidget* parent, TAddAnimationChoice& choice) = 0;
-  virtual bool GlobalSetting(QWidget* parent, TGlobalSettingChoice& choice) = 0;
   virtual bool ResourcesImport(QWidget* parent, TResourcesImportChoice& choice) = 0;
   virtual bool SelectPosition(QWidget* parent, TStartPositionChoice& choice) = 0;
   virtual bool SelectMovement(QWidget* parent, TMovementChoice& choice) = 0;

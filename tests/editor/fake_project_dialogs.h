@@ -17,7 +17,6 @@ struct FakeProjectDialogs : IProjectDialogs {
   std::function<bool(TAddFramesChoice&)> addFrames;
   std::function<bool(const std::string& caption, std::string& url)> enterURL;
   std::function<bool(TAddAnimationChoice&)> addAnimation;
-  std::function<bool(TGlobalSettingChoice&)> globalSetting;
   std::function<bool(TResourcesImportChoice&)> resourcesImport;
   std::function<bool(TStartPositionChoice&)> selectPosition;
   std::function<bool(TMovementChoice&)> selectMovement;
@@ -40,7 +39,6 @@ struct FakeProjectDialogs : IProjectDialogs {
     return enterURL && enterURL(caption, url);
   }
   bool AddAnimation(QWidget*, TAddAnimationChoice& c) override { return Run(addAnimation, c); }
-  bool GlobalSetting(QWidget*, TGlobalSettingChoice& c) override { return Run(globalSetting, c); }
   bool ResourcesImport(QWidget*, TResourcesImportChoice& c) override { return Run(resourcesImport, c); }
   bool SelectPosition(QWidget*, TStartPositionChoice& c) override { return Run(selectPosition, c); }
   bool SelectMovement(QWidget*, TMovementChoice& c) override { return Run(selectMovement, c); }

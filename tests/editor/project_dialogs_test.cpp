@@ -3,26 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "fake_project_dialogs.h"
+#include "model/kpf_editor.h"
 
 namespace tuvo {
 namespace {
 
-// Until a dialog is built its call must read as cancelled and leave the values the
-// caller put in, so that the command opening it changes nothing.
+// A dialog not built yet reads as cancelled and leaves the values the caller put in,
+// so that the command opening it changes nothing.
 TEST(ProjectDialogsTest, DialogsNotBuiltYetAnswerCancelled) {
   IProjectDialogs& d = ProjectDialogs();
-  TAddFramesChoice frames;
-  frames.InsertAfter = 3;
-  EXPECT_FALSE(d.AddFrames(nullptr, frames));
-  EXPECT_TRUE(frames.Files.empty());
-  EXPECT_EQ(frames.InsertAfter, 3);
-  std::string url = "http://a";
-  EXPECT_FALSE(d.EnterURL(nullptr, "Add URL", url));
-  EXPECT_EQ(url, "http://a");
-  TResizeCanvasChoice resize;
-  EXPECT_FALSE(d.ResizeCanvas(nullptr, resize));
-  TResourcesImportChoice import;
-  EXPECT_FALSE(d.ResourcesImport(nullptr, import));
+  std::string name = "Box";
+  std::vector<uint8_t> records = {1, 2};
+  TKPFEditor editor;
+  EXPECT_FALSE(d.ConvertForm(nullptr, editor, name, 0, records));
+  EXPECT_EQ(records, (std::vector<uint8_t>{1, 2}));
+  TFormDesignerChoice form;
+  EXPECT_FALSE(d.DesignForm(nullptr, form));
 }
 
 TEST(ProjectDialogsTest, AFakeIsUsedWhileInstalledAndTheBuiltinComesBack) {
