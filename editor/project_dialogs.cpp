@@ -3,6 +3,7 @@
 #include "editor/dialogs/frame_animation_choices.h"
 
 #include "editor/dialogs/sound_menu_variable_choices.h"
+#include "editor/script_editor/script_editor.h"
 
 namespace tuvo {
 
@@ -27,7 +28,7 @@ class TProjectDialogs final : public IProjectDialogs {
   bool EditVariable(QWidget* p, TVariableChoice& c) override { return RunVariableDialog(p, c); }
   bool EditFramePicture(QWidget*, TFramePictureChoice&) override { return false; }
   bool ResizeCanvas(QWidget*, TResizeCanvasChoice&) override { return false; }
-  bool EditScript(QWidget*, TScriptEditorChoice&) override { return false; }
+  bool EditScript(QWidget* parent, TScriptEditorChoice& choice) override { return RunScriptEditor(parent, choice); }
   bool DesignForm(QWidget*, TFormDesignerChoice&) override { return false; }
   void ChooseScript(TfmProject&, int32_t& tag) override {
     // Cancelled: a choice keeps its script, a new-script request makes none.

@@ -114,7 +114,8 @@ void ImportScriptVariables(TKPFEditor& Editor, TKPFExeActionList& Lines, const T
           if (line.remapped[i] || t.Number != v->Id) continue;
           t.Number = import.Map(*v, nullptr);
           line.remapped[i] = true;
-        } else if (t.Kind == pkStringExpression || t.Kind == pkIntegerExpression) {
+        } else if (t.Kind == pkStringExpression || t.Kind == pkIntegerExpression || t.Kind == pkCondition) {
+          // Conditions name their variables the same way as expressions do.
           if (line.remapped[i] || Upper(t.Text).find(Upper(ref)) == std::string::npos) continue;
           std::string newName;
           import.Map(*v, &newName);

@@ -34,7 +34,8 @@ void WriteScriptFile(TStream& Stream, const std::string& Name, int32_t Trigger, 
 // checked against the bytes that are left before anything is made for them.
 void ReadScriptFile(TStream& Stream, TScriptFile& File);
 
-// Points the lines' variable references (tokens and "<%name%>" in expression texts)
+// Points the lines' variable references (tokens, and "<%name%>" in expressions and
+// conditions)
 // at Editor's variables, adding the ones it lacks through the add-variable command;
 // script references of the other project become 0 ("none"). Raises std::runtime_error
 // when a variable cannot be added.

@@ -150,6 +150,7 @@ TEST_F(ScriptImportTest, VariablesTheProjectLacksAreAddedAndReferencesFollowThem
   lines.push_back(Line(4, Tokens().Int(0xFFFF, 1)));
   lines.push_back(Line(144, Tokens().Int(18, 2)));
   lines.push_back(Line(4, Tokens().Int(0xFFFF, 65540)));  // a system variable: the same everywhere
+  lines.push_back(Line(27, Tokens().Text(17, "<%SPEED%> > 3")));
   TScriptFile file = RoundTrip(source, lines);
 
   test::AddVar(target_, 1, "Other", vtInteger, "0");
@@ -171,8 +172,25 @@ TEST_F(ScriptImportTest, VariablesTheProjectLacksAreAddedAndReferencesFollowThem
   EXPECT_EQ(TokensOf(*file.Lines[2])[0].Number, 2);
   EXPECT_EQ(TokensOf(*file.Lines[3])[0].Number, 3);
   EXPECT_EQ(TokensOf(*file.Lines[4])[0].Number, 65540);
+  EXPECT_EQ(TokensOf(*file.Lines[5])[0].Text, "<%SPEED%> > 3");
   // The lines' decoded arrays are filled for the parameter panel.
   EXPECT_EQ(file.Lines[2]->Strings.at(0), "Speed");
+}
+
+TEST_F(ScriptImportTest, AVariableOnlyAConditionNamesIsImportedToo) {
+  TKPF source;
+  test::AddVar(source, 1, "Level", vtInteger, "3");
+  test::AddVar(source, 2, "Label", vtString, "x");
+  TKPFExeActionList lines;
+  lines.push_back(Line(27, Tokens().Text(17, "<%level%> >= 2")));
+  TScriptFile file = RoundTrip(source, lines);
+  test::AddVar(target_, 1, "Label", vtInteger, "0");
+  ImportScriptVariables(target_, file.Lines, file.Variables);
+  const TTuvoVariable* level = target_.VariableByName("Level");
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->AsText(), "3");
+  EXPECT_FALSE(target_.VariableByName("ImportedVar3"));  // "Label" is not used by the script
+  EXPECT_EQ(TokensOf(*file.Lines[0])[0].Text, "<%level%> >= 2");
 }
 
 TEST_F(ScriptImportTest, AVariableOfTheSameNameAndTypeIsUsedAsItIs) {
