@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 
+#include "editor/event_panel/animation_window.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -453,6 +454,7 @@ void TfmProject::PUUndoClick() {
       {7, &TfmProject::UndoMove},
       {8, &TfmProject::UndoMove},
       {14, &TfmProject::UndoCopyEvent},
+      {kUndoEventScript, &TfmProject::UndoEventScript},
       {19, &TfmProject::UndoAddScript},
       {20, &TfmProject::UndoModifyScript},
       {21, &TfmProject::UndoAddVariable},

@@ -1,6 +1,8 @@
 #include "editor/project_window.h"
 
 #include "editor/data_module.h"
+#include "editor/event_panel/animation_window.h"
+#include "editor/event_panel/event_panel.h"
 #include "editor/project_dialogs.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -88,29 +90,29 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
     page->setObjectName(QString::fromLatin1(name));
     pages_->addWidget(page);
   }
+  // The animation window fills the Animations page with its type filter, preview
+  // and the browser.
   auto* animations = new QVBoxLayout(pages_->widget(0));
-  preview_ = new QLabel(pages_->widget(0));
-  preview_->setObjectName(QStringLiteral("Preview"));
-  preview_->setAlignment(Qt::AlignCenter);
-  animations->addWidget(preview_, 1);
-  // The animation window docks here with its type filter and browser (event panel
-  // and animation window work); until then they sit on the page themselves.
-  animationType_ = new QComboBox(pages_->widget(0));
-  animationType_->setObjectName(QStringLiteral("CBAnimationType"));
-  animationType_->addItem(TranslateQText(QStringLiteral("All")));
+  animations->setContentsMargins(0, 0, 0, 0);
+  animWindow_ = new TfmAnim(pages_->widget(0));
+  animations->addWidget(animWindow_, 1);
+  preview_ = animWindow_->Preview;
+  animationType_ = animWindow_->CBAnimationType;
   connect(animationType_, &QComboBox::activated, this, [this](int item) { CBAnimationTypeClick(item); });
-  animations->addWidget(animationType_);
-  browser_ = new TRVThumbnail(pages_->widget(0));
+  browser_ = new TRVThumbnail(animWindow_->PNAnmThumbnail);
   browser_->setObjectName(QStringLiteral("Browser"));
   browser_->ImageList = &DM().ImageList;
   AttachAnimationBrowser(*project_, *browser_);
-  animations->addWidget(browser_, 1);
+  animWindow_->PNAnmThumbnail->layout()->addWidget(browser_);
   top->addWidget(pages_, 1);
 
   tabs_ = new QTabBar(this);
   tabs_->setObjectName(QStringLiteral("JvAnmBar"));
   connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { JvAnmBarTabSelected(tab); });
   layout->addWidget(tabs_);
+  eventPanel_ = new TfmPNEvent(this);
+  eventPanel_->setFixedHeight(220);
+  layout->addWidget(eventPanel_);
   bottom_ = new QLabel(this);
   bottom_->setAlignment(Qt::AlignCenter);
   layout->addWidget(bottom_);
@@ -127,6 +129,7 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   e.OnSelect = [this](int32_t index) { CurrentAnimationChanged(index); };
   e.OnConvertForm = [this](TKPFEditor*, TTuvoForm& form, int32_t colour) { ConvertForm(form, colour); };
   e.OnPluginsLoaded = [this](TKPFEditor*) { PluginsLoaded(); };
+  WireEventPanel();
   LoadHowTo();
 }
 
@@ -302,10 +305,11 @@ bool TfmProject::HasAnimationId(int animationId) const {
   return false;
 }
 
-TfmProject::~TfmProject() = default;
+TfmProject::~TfmProject() { UnwireEventPanel(); }
 
 void TfmProject::LoadFromFile(const QString& fileName) {
   TFileStream file(fileName.toLocal8Bit().toStdString(), TFileStream::Mode::OpenRead);
+  eventPanel_->ShowAnimation(nullptr);  // its animation goes with the old project
   project_->LoadFromStream(file);
   fileName_ = fileName;
   ShowProject();
@@ -327,6 +331,7 @@ void TfmProject::ShowProject() {
   preview_->show();
   project_->EndUpdate();
   project_->ExecuteCommand(ecSelectAnimation, TEditArgs(0));
+  eventPanel_->ShowAnimation(project_->CurrentAnimation());
   Refresh(ProjectView::Playlists);
   Refresh(ProjectView::AnimationNames);
   Refresh(ProjectView::FormList);
@@ -340,6 +345,9 @@ void TfmProject::Refresh(ProjectView view) {
     case ProjectView::Browser:
       if (project_->FillAnimationBrowser) project_->FillAnimationBrowser(255);  // keeps the group filter
       break;
+    case ProjectView::ShownAnimation:
+    case ProjectView::Thumbnails:
+    case ProjectView::CursorList: RefreshEventView(view); break;
     // The pages, the event panel and the animation window refill their own views.
     default: break;
   }
@@ -359,6 +367,8 @@ void TfmProject::SetPlayStop(bool play, bool stop) {
   Action(QStringLiteral("actPlayAnimation"))->setEnabled(play);
   Action(QStringLiteral("actSlowMotionPlay"))->setEnabled(play);
   Action(QStringLiteral("actStopAnimation"))->setEnabled(stop);
+  animWindow_->btnPlay->setEnabled(play);
+  animWindow_->btnStop->setEnabled(stop);
 }
 
 void TfmProject::AnimationStarted() { SetPlayStop(false, true); }
@@ -405,6 +415,7 @@ void TfmProject::PluginsLoaded() {
     }
   }
   Refresh(ProjectView::SettingChecks);
+  eventPanel_->SetPlugins(project_->Plugins);
 }
 
 bool TfmProject::SaveToFile(const QString& fileName) {
@@ -415,27 +426,40 @@ bool TfmProject::SaveToFile(const QString& fileName) {
   return saved;
 }
 
-void TfmProject::DrawFrame(int animationIndex, int frameIndex, bool) {
+void TfmProject::DrawFrame(int animationIndex, int frameIndex, bool checkerboard) {
   const auto& list = project_->Animations;
   if (animationIndex < 0 || animationIndex >= static_cast<int>(list.size())) return ClearPreview();
   const TTuvoEvent& a = *list[static_cast<size_t>(animationIndex)];
   if (frameIndex < 0 || frameIndex >= static_cast<int>(a.Frames.size())) return ClearPreview();
   const TTuvoFrame& f = *a.Frames[static_cast<size_t>(frameIndex)];
   if (!f.Picture) return ClearPreview();
-  ShowPicture(f.Picture->ToImage());
+  QImage image;
+  f.Picture->DrawTo32(image, true, checkerboard);
+  ShowPicture(image);
 }
 
 void TfmProject::ShowPicture(const QImage& image) {
   shownPicture_ = image;
-  const QSize size(std::max(1, int(image.width() * previewScale_)), std::max(1, int(image.height() * previewScale_)));
-  preview_->setPixmap(QPixmap::fromImage(previewScale_ == 1.0 ? image : image.scaled(size)));
+  preview_->Bitmap() = image;
+  preview_->SetScale(previewScale_);
 }
 
 void TfmProject::ClearPreview() {
   shownPicture_ = QImage();
-  preview_->clear();
+  preview_->Bitmap() = QImage();
+  preview_->update();
 }
 
 void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
+
+void TfmProject::AnimationDeleted(int index) {
+  if (index >= 0 && index < tabs_->count()) {
+    fillingTabs_ = true;
+    tabs_->removeTab(index);
+    fillingTabs_ = false;
+  }
+  // The panel must not keep the deleted record.
+  if (ShownAnimationId() < 0) eventPanel_->ShowAnimation(project_->CurrentAnimation());
+}
 
 }  // namespace tuvo

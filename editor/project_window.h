@@ -28,6 +28,10 @@ class QTreeWidget;
 
 namespace tuvo {
 
+class TAnimPreview;
+class TButtonEdit;
+class TfmAnim;
+class TfmPNEvent;
 class TRVThumbnail;
 
 // The project window's one-step undo record (kind 0 = nothing to undo). a and b are
@@ -142,12 +146,24 @@ class TfmProject : public QWidget, public IProjectWindow {
   static const char* const kPageNames[9];
   QTreeWidget* ProjectTree() const { return tree_; }
   QStackedWidget* Pages() const { return pages_; }
-  QLabel* PreviewPicture() const { return preview_; }
+  TAnimPreview* PreviewPicture() const { return preview_; }
+  // The event panel below the tab bar and the animation window on the Animations page.
+  TfmPNEvent* EventPanel() const { return eventPanel_; }
+  TfmAnim* AnimationWindow() const { return animWindow_; }
+  TRVThumbnail* AnimationBrowser() const { return browser_; }
   // One tab per animation (its id as the tab's data); choosing one selects it.
   QTabBar* AnimationTabs() const { return tabs_; }
   void JvAnmBarTabSelected(int tab);
   // The page of the clicked node: a child node selects the first page.
   void ProjectTreeClick();
+
+  // ---- event panel handlers (event_panel/project_event_panel.cpp) ----
+  // A user edit in the event panel becomes one edit command on the shown animation.
+  void EventPanelChanged(QObject* control);
+  // The "..." button of the event table: the script chooser for that event's slot.
+  void EditEventScript(QObject* control);
+  void EditMovement();
+  void EditStartPosition(TButtonEdit* edit);
 
   // ---- how-to list (project_howto.cpp) ----
   QListWidget* HowToList() const { return howToList_; }
@@ -235,6 +251,8 @@ class TfmProject : public QWidget, public IProjectWindow {
   // colour).
   void ConvertForm(TTuvoForm& form, int32_t colour);
 
+  // The undo of an event's script choice (a kind no other change uses).
+  static constexpr int kUndoEventScript = 15;
   // Preview playback and zoom.
   static constexpr int kMinTimerFactor = 1;
   static constexpr int kMaxTimerFactor = 10000;
@@ -263,31 +281,33 @@ class TfmProject : public QWidget, public IProjectWindow {
   }
   bool CurrentFrameHasSound() const override;
   bool FrameClipboardHasFrame() const override;
-  int CursorCount() const override { return 0; }
-  int ShownAnimationId() const override { return CurrentAnimationId(); }
+  int CursorCount() const override;
+  int ShownAnimationId() const override;
   bool HasAnimationId(int animationId) const override;
   void Refresh(ProjectView view) override;
   void ClearHowTo() override;
   void FilterHowTo(uint8_t code, int32_t param1, int32_t param2) override;
   void DrawFrame(int animationIndex, int frameIndex, bool checkerboard) override;
   void ClearPreview() override;
-  void SelectThumbnail(int) override {}
-  void FocusAnimationName() override {}
+  void SelectThumbnail(int frameIndex) override;
+  void FocusAnimationName() override;
   void SyncAnimationSelection() override {}
   void AnimationGroupChanged(int, int32_t) override {}
   void AnimationRenamed(int, const std::string&) override {}
-  void AnimationDeleted(int) override {}
-  void SelectCursorEntry(int) override {}
+  void AnimationDeleted(int index) override;
+  void SelectCursorEntry(int entry) override;
   bool PlayEnabled() const override { return play_; }
   void SetPlayStop(bool play, bool stop) override;
   void SetBottomCaption(const QString& caption) override;
-  void HideEventPanel() override {}
+  void HideEventPanel() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void LoadHowTo();
+  // Sets the event panel's and the animation window's events (project_event_panel.cpp).
+  void WireEventPanel();
   // The undo steps, one per kind (project_commands.cpp).
   void UndoPaste(UndoRecord& undo);
   void UndoDelete(UndoRecord& undo);
@@ -302,6 +322,17 @@ class TfmProject : public QWidget, public IProjectWindow {
   void UndoDeleteVariable(UndoRecord& undo);
   void UndoFrameMirror(UndoRecord& undo);
   void UndoAnimationMirror(UndoRecord& undo);
+  void UndoEventScript(UndoRecord& undo);
+  // Event panel pieces (project_event_panel.cpp).
+  void UnwireEventPanel();
+  void RefreshEventView(ProjectView view);
+  // Undo puts scriptId back into the slot of the animation.
+  void RecordEventScriptUndo(int32_t animationId, int32_t slot, int32_t scriptId);
+  // The script chooser: request 0 asks for a new script, id + 2 starts at that script;
+  // the answer is the chosen id, -1 for none, 0 for no change.
+  int32_t ChooseScript(int32_t request);
+  // The hotspot dialog on the cursor with this index.
+  void EditCursorHotspot(int32_t cursorIndex);
   std::unique_ptr<TTuvoFrame> ClipboardFrame() const;
   void MoveFrame(bool left);
   void RemoveProjectSound(int32_t index);
@@ -322,7 +353,9 @@ class TfmProject : public QWidget, public IProjectWindow {
   QTreeWidget* tree_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QLabel* title_ = nullptr;
-  QLabel* preview_ = nullptr;
+  TAnimPreview* preview_ = nullptr;
+  TfmPNEvent* eventPanel_ = nullptr;
+  TfmAnim* animWindow_ = nullptr;
   QTabBar* tabs_ = nullptr;
   bool fillingTabs_ = false;
   QImage shownPicture_;

@@ -191,6 +191,7 @@ class TKPF {
   QImage* SoundImage = nullptr;
   std::function<void(TKPF* Sender)> OnChange;
   QImage* PreviewBitmap = nullptr;  // the frame timer draws each shown frame into it
+  std::function<void()> OnPreviewDrawn;  // after the frame timer drew into PreviewBitmap
   IOptionList* OptionList = nullptr;
   TfmPNEvent* EventPanel = nullptr;
 #else

@@ -113,8 +113,10 @@ void TKPF::FrameTimerTick(void* Sender) {
       PlayFrameSounds(frame);
       FrameTimer->SetInterval(FrameInterval(*frame, TimerFactor));
 #if TUVO_DESIGN_TIME
-      if (frame->Kind == fkPicture && frame->Picture && PreviewBitmap)
+      if (frame->Kind == fkPicture && frame->Picture && PreviewBitmap) {
         frame->Picture->DrawTo32(*PreviewBitmap, true, true);
+        if (OnPreviewDrawn) OnPreviewDrawn();
+      }
 #else
       int32_t x = PosX, y = PosY;
       if (Sender) GetNextPosition(animation, x, y);
