@@ -3,7 +3,9 @@
 #include "editor/dialogs/frame_animation_choices.h"
 
 #include "editor/dialogs/sound_menu_variable_choices.h"
+#include "editor/designer/form_designer.h"
 #include "editor/script_editor/script_editor.h"
+#include "model/forms/form_design.h"
 
 namespace tuvo {
 
@@ -29,12 +31,21 @@ class TProjectDialogs final : public IProjectDialogs {
   bool EditFramePicture(QWidget*, TFramePictureChoice&) override { return false; }
   bool ResizeCanvas(QWidget*, TResizeCanvasChoice&) override { return false; }
   bool EditScript(QWidget* parent, TScriptEditorChoice& choice) override { return RunScriptEditor(parent, choice); }
-  bool DesignForm(QWidget*, TFormDesignerChoice&) override { return false; }
+  bool DesignForm(QWidget* parent, TFormDesignerChoice& choice) override {
+    return editor::RunFormDesigner(parent, choice);
+  }
   void ChooseScript(TfmProject&, int32_t& tag) override {
     // Cancelled: a choice keeps its script, a new-script request makes none.
     tag = 0;
   }
-  bool ConvertForm(QWidget*, TKPFEditor&, std::string&, int32_t, std::vector<uint8_t>&) override { return false; }
+  bool ConvertForm(QWidget*, TKPFEditor&, std::string& name, int32_t colour, std::vector<uint8_t>& records) override {
+    try {
+      ConvertOldForm(name, colour, records);
+    } catch (const EReadError&) {
+      return false;  // a damaged form stays as it was read
+    }
+    return true;
+  }
 };
 
 TProjectDialogs& Builtin() {

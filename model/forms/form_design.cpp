@@ -326,6 +326,14 @@ bool TFormDesign::BringToFront() {
   return true;
 }
 
+void ConvertOldForm(const std::string& name, int32_t colour, std::vector<uint8_t>& records) {
+  TFormDesign d;
+  d.ReadFormStream(records);
+  d.FormObject->Name = name;
+  d.FormObject->Background.TransparentColor = colour;
+  records = d.WriteFormStream();
+}
+
 }  // namespace tuvo
 
 #endif  // TUVO_DESIGN_TIME

@@ -142,6 +142,11 @@ class TFormDesign {
   bool BringToFront();
 };
 
+// An old project's form rewritten as the designer writes it, its form named Name and
+// its background keyed by Colour (0x00BBGGRR). Raises EReadError on a malformed
+// stream, leaving Records as they were.
+void ConvertOldForm(const std::string& Name, int32_t Colour, std::vector<uint8_t>& Records);
+
 }  // namespace tuvo
 
 #endif  // TUVO_DESIGN_TIME

@@ -193,7 +193,7 @@ bool IsNumber(const std::string& S) {
   return true;
 }
 
-TStrings ParseCommaText(const std::string& text) {
+TStrings ParseFormCommaText(const std::string& text) {
   TStrings items;
   size_t i = 0;
   const auto blank = [&](size_t k) { return k < text.size() && static_cast<unsigned char>(text[k]) <= ' '; };
@@ -1125,7 +1125,7 @@ bool TfmCustomForm::SetProperty(TMyObject& o, uint8_t code, const TVariant& valu
     case 18:
       if (!items) break;
       if (code == 15) {
-        *items = ParseCommaText(text);
+        *items = ParseFormCommaText(text);
       } else if (code == 16) {
         // A forged count must not allocate the machine away.
         const int32_t wanted = std::max(0, std::min(number, 1 << 20));
