@@ -193,41 +193,6 @@ bool IsNumber(const std::string& S) {
   return true;
 }
 
-TStrings ParseFormCommaText(const std::string& text) {
-  TStrings items;
-  size_t i = 0;
-  const auto blank = [&](size_t k) { return k < text.size() && static_cast<unsigned char>(text[k]) <= ' '; };
-  while (blank(i)) ++i;
-  while (i < text.size()) {
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      while (i < text.size() && text[i] != ',' && !blank(i)) item += text[i++];
-    }
-    items.push_back(item);
-    while (blank(i)) ++i;
-    if (i < text.size() && text[i] == ',') {
-      ++i;
-      while (blank(i)) ++i;
-      if (i == text.size()) items.push_back({});  // a trailing comma ends in an empty item
-    }
-  }
-  return items;
-}
-
 std::string MakeCommaText(const TStrings& items) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) {
@@ -1125,7 +1090,7 @@ bool TfmCustomForm::SetProperty(TMyObject& o, uint8_t code, const TVariant& valu
     case 18:
       if (!items) break;
       if (code == 15) {
-        *items = ParseFormCommaText(text);
+        *items = ParseCommaText(text);
       } else if (code == 16) {
         // A forged count must not allocate the machine away.
         const int32_t wanted = std::max(0, std::min(number, 1 << 20));

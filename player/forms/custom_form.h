@@ -22,9 +22,9 @@ namespace tuvo {
 TVariant BooleanValue(bool b);
 // An optional leading "-" followed by one or more digits.
 bool IsNumber(const std::string& S);
-// The items of a comma text: separated by commas or blanks, "quoted" items keep both.
-// (Named apart from the target settings' reader of the same kind, which the editor also links.)
-TStrings ParseFormCommaText(const std::string& Text);
+// The items of a comma text: separated by commas or blanks, "quoted" items keep both
+// (the model's reader, model/comma_text.cpp).
+TStrings ParseCommaText(const std::string& Text);
 std::string MakeCommaText(const TStrings& Items);
 
 // Where a form of that position goes (values 8..16); others keep Current.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -522,6 +523,63 @@ TEST_F(FormDesignerTest, OldFormsAreRewrittenWithTheirKeyColour) {
   std::vector<uint8_t> damaged = {1, 2, 3};
   EXPECT_FALSE(ProjectDialogs().ConvertForm(nullptr, editor, name, 0, damaged));
   EXPECT_EQ(damaged, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(FormDesignerTest, TheMovieChooserReadsTheMovieOrSaysWhyNot) {
+  const QString file = WriteFile("movies/m.swf", QByteArray("FWS\x06", 4));
+  TMyFlashFile movie;
+  dialogs.fileNames = {file};
+  dialogs.modal = [](QDialog& dialog) {
+    auto& c = static_cast<TfmChooseFlash&>(dialog);
+    EXPECT_EQ(c.windowTitle(), "Choose Flash Source");
+    EXPECT_EQ(c.RB1->text(), "My Flash is stored in disk");
+    c.SB1->click();
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(EditMovie(nullptr, movie));
+  EXPECT_EQ(movie.Movie, (std::vector<uint8_t>{'F', 'W', 'S', 6}));
+  EXPECT_EQ(movie.FileName, file.toStdString());
+  EXPECT_EQ(dialogs.fileFilters.back(), "Flash file (*.SWF)|*.swf");
+  EXPECT_EQ(ReadRegString("SWFDir", ""), Path("movies").toStdString());
+
+  // A file that cannot be read is reported and the movie stays.
+  dialogs.modal = [&](QDialog& dialog) {
+    static_cast<TfmChooseFlash&>(dialog).edHTMLFile->setText(Path("none.swf"));
+    return int(QDialog::Accepted);
+  };
+  EXPECT_FALSE(EditMovie(nullptr, movie));
+  EXPECT_EQ(ask.messages.size(), 1u);
+  EXPECT_EQ(movie.Movie.size(), 4u);
+}
+
+TEST_F(FormDesignerTest, ItemListsAndSetsAreEditedFromTheInspector) {
+  auto d = NewDesigner();
+  Place(*d, okListBox, 10, 10);
+  dialogs.modal = [](QDialog& dialog) {
+    auto* lines = dialog.findChild<QPlainTextEdit*>("Lines");
+    EXPECT_NE(lines, nullptr);
+    if (lines) lines->setPlainText("one\ntwo\n\nfour");
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(d->Properties->Edit("Items"));
+  EXPECT_EQ(static_cast<TMyListBox&>(*d->Design().DesignObjects[0]).Items, (TStrings{"one", "two", "", "four"}));
+  EXPECT_TRUE(d->Modified());
+  // A cancelled editor changes nothing.
+  dialogs.modal = [](QDialog&) { return int(QDialog::Rejected); };
+  EXPECT_FALSE(d->Properties->Edit("Items"));
+  EXPECT_EQ(static_cast<TMyListBox&>(*d->Design().DesignObjects[0]).Items.size(), 4u);
+
+  d->ChooseListEntry(0);
+  EXPECT_EQ(d->Properties->Text("BorderIcons"), "[biSystemMenu,biMinimize,biMaximize]");
+  EXPECT_TRUE(d->Properties->SetText("BorderIcons", "[biHelp, biSystemMenu]"));
+  EXPECT_EQ(d->FormObject()->BorderIcons, biSystemMenu | biHelp);
+  EXPECT_FALSE(d->Properties->SetText("BorderIcons", "[biNothing]"));
+  EXPECT_EQ(d->FormObject()->BorderIcons, biSystemMenu | biHelp);
+  EXPECT_TRUE(d->Properties->SetText("Borderless", "True"));
+  EXPECT_TRUE(d->FormObject()->Borderless);
+  auto* choice = qobject_cast<QComboBox*>(d->Properties->Editor("Borderless"));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->currentText(), "True");
 }
 
 }  // namespace
