@@ -29,8 +29,12 @@ std::vector<uint8_t> ObjectKey(const TMyForm& form, TMyObject& o) {
   return key;
 }
 
+// The canvas shows this much of a form at most: a size typed or read from a forged
+// form must not ask for gigabytes of picture.
+constexpr int kMaxPicture = 4096;
+
 QImage Transparent(int w, int h) {
-  QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_ARGB32_Premultiplied);
+  QImage img(std::clamp(w, 0, kMaxPicture), std::clamp(h, 0, kMaxPicture), QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   return img;
 }
@@ -50,7 +54,8 @@ QImage TDesignRenderer::FormPicture(const TMyForm& form) {
   } catch (const EReadError&) {
     return form_;
   }
-  window.Widget()->render(&form_, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  window.Widget()->render(&form_, QPoint(), QRegion(form_.rect()),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
   return form_;
 }
 
@@ -82,7 +87,7 @@ QImage TDesignRenderer::ObjectPicture(const TMyForm& form, TMyObject& o) {
       key = ObjectKey(form, o);
     }
     image = Transparent(control->width(), control->height());
-    if (!image.isNull()) control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!image.isNull()) control->render(&image, QPoint(), QRegion(image.rect()), QWidget::DrawChildren);
   }
   objects_[&o] = Entry{std::move(key), image};
   return image;

@@ -582,5 +582,20 @@ TEST_F(FormDesignerTest, ItemListsAndSetsAreEditedFromTheInspector) {
   EXPECT_EQ(choice->currentText(), "True");
 }
 
+TEST_F(FormDesignerTest, HugeSizesAreDrawnOnlyAsFarAsTheCanvasGoes) {
+  auto d = NewDesigner();
+  Place(*d, okButton, 10, 10);
+  Place(*d, okFlash, 30, 30);
+  d->ChooseListEntry(1);
+  ASSERT_TRUE(d->Properties->SetText("Width", "2000000000"));
+  d->ChooseListEntry(2);
+  ASSERT_TRUE(d->Properties->SetText("Height", "2000000000"));
+  EXPECT_EQ(d->Canvas->Picture().size(), QSize(423, 309));
+  d->ChooseListEntry(0);
+  ASSERT_TRUE(d->Properties->SetText("Width", "100000"));
+  EXPECT_EQ(d->Canvas->Picture().width(), 4096);
+  EXPECT_EQ(d->Canvas->Picture().height(), 309);
+}
+
 }  // namespace
 }  // namespace tuvo::editor

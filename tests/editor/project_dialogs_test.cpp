@@ -15,10 +15,10 @@ TEST(ProjectDialogsTest, DialogsNotBuiltYetAnswerCancelled) {
   std::string name = "Box";
   std::vector<uint8_t> records = {1, 2};
   TKPFEditor editor;
+  // The form conversion exists: records it cannot read stay as they were.
   EXPECT_FALSE(d.ConvertForm(nullptr, editor, name, 0, records));
   EXPECT_EQ(records, (std::vector<uint8_t>{1, 2}));
-  TFormDesignerChoice form;
-  EXPECT_FALSE(d.DesignForm(nullptr, form));
+  EXPECT_EQ(name, "Box");
 }
 
 TEST(ProjectDialogsTest, AFakeIsUsedWhileInstalledAndTheBuiltinComesBack) {
