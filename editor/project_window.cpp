@@ -11,6 +11,7 @@
 #include "util/rv_bitmap.h"
 #include "model/forms/tuvo_form.h"
 #include "model/target_settings.h"
+#include "util/settings.h"
 #include "util/stream.h"
 
 #include <QAction>
@@ -130,6 +131,10 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   e.OnConvertForm = [this](TKPFEditor*, TTuvoForm& form, int32_t colour) { ConvertForm(form, colour); };
   e.OnPluginsLoaded = [this](TKPFEditor*) { PluginsLoaded(); };
   WireEventPanel();
+  // The event kinds, movements and options this editor offers.
+  std::string folder = GetProgramFolder();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  e.LoadPluginSettings(folder + "/tuvos.xml");
   LoadHowTo();
 }
 

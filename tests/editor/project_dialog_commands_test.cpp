@@ -435,6 +435,15 @@ TEST_F(ProjectDialogCommandsTest, TheEventKindsFillTheTypeFilterAndTheEventMenu)
   EXPECT_EQ(E().Browser->Count(), 2);
 }
 
+TEST_F(ProjectDialogCommandsTest, ANewProjectWindowOffersTheEditorsEventKinds) {
+  TfmProject fresh(QString{});
+  ASSERT_TRUE(fresh.Project().Plugins);
+  const size_t kinds = fresh.Project().Plugins->EventList.size();
+  ASSERT_GT(kinds, 0u);
+  EXPECT_EQ(fresh.AnimationEventsMenu()->actions().size(), static_cast<qsizetype>(kinds));
+  EXPECT_EQ(fresh.AnimationTypeFilter()->count(), static_cast<int>(kinds) + 1);
+}
+
 // ---- the frame menu ----
 
 TEST_F(ProjectDialogCommandsTest, TheFrameMenuOffersWhatTheCurrentFrameAllows) {
