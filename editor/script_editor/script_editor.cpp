@@ -108,20 +108,23 @@ void TScriptLineList::dragMoveEvent(QDragMoveEvent* event) {
     event->acceptProposedAction();
 }
 
-void TScriptLineList::dropEvent(QDropEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  const int row = indexAt(pos).row();
+void TScriptLineList::DropAt(const QPoint& Position, const QMimeData* Data, bool FromSelf) {
+  const int row = indexAt(Position).row();
   TDropPlace place = TDropPlace::End;
   if (row >= 0) {
     const QRect r = visualRect(model()->index(row, 0));
-    if (pos.y() - r.top() < r.height() / 4)
+    if (Position.y() - r.top() < r.height() / 4)
       place = TDropPlace::Above;
-    else if (r.bottom() - pos.y() < r.height() / 4)
+    else if (r.bottom() - Position.y() < r.height() / 4)
       place = TDropPlace::Below;
     else
       place = TDropPlace::On;
   }
-  if (OnDrop) OnDrop(event->mimeData(), row, place, event->source() == this);
+  if (OnDrop) OnDrop(Data, row, place, FromSelf);
+}
+
+void TScriptLineList::dropEvent(QDropEvent* event) {
+  DropAt(event->position().toPoint(), event->mimeData(), event->source() == this);
   // A copy: the list is rebuilt from the lines, the view must not remove rows itself.
   event->setDropAction(Qt::CopyAction);
   event->accept();
@@ -336,9 +339,9 @@ TfmScriptEditor::TfmScriptEditor(QWidget* parent) : QDialog(parent) {
   connect(CBScriptName, &QComboBox::activated, this,
           [this](int index) { NameChosen(CBScriptName->itemText(index)); });
   connect(CBScriptName, &QComboBox::editTextChanged, this, [this](const QString& text) {
-    if (preparing_) return;
+    // The caller follows every name the box shows, also the one a preparation puts in.
     if (OnNameChange) OnNameChange(S(text));
-    Changed();
+    if (!preparing_) Changed();
   });
   connect(CBScriptEvents, &QComboBox::currentIndexChanged, this, [this] {
     if (!preparing_) Changed();

@@ -46,6 +46,8 @@ class TScriptLineList : public QListWidget {
  public:
   explicit TScriptLineList(QWidget* parent);
   std::function<void(const QMimeData* Data, int Row, TDropPlace Place, bool FromSelf)> OnDrop;
+  // A drop at Position of the viewport: the line there and where on it.
+  void DropAt(const QPoint& Position, const QMimeData* Data, bool FromSelf);
 
  protected:
   QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
@@ -162,7 +164,10 @@ class TfmScriptEditor : public QDialog {
 };
 
 // The project dialogs' script editor: fills the dialog from the choice, runs it and on
-// OK leaves name, trigger and lines in the choice.
+// OK leaves name, trigger and lines in the choice. After OK on a new script the
+// project's next script id is the id the dialog gave it (its breakpoints use it), so
+// adding the script through the script command keeps them; after any other way out
+// the next script id is what it was before.
 bool RunScriptEditor(QWidget* Parent, TScriptEditorChoice& Choice);
 
 // Lines copied by any script editor of this program.

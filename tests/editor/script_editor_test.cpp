@@ -464,3 +464,105 @@ TEST_F(ScriptEditorTest, TheNameBoxSwitchesScriptsAndOffersNoneOrANewOne) {
 
 }  // namespace
 }  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(ScriptEditorTest, OkOnAScriptHandsBackWhatTheScriptCommandThenStores) {
+  std::vector<uint8_t> codes;
+  editor_.OnCommand = [&](const void*, uint8_t code, const CommandParam&, const CommandParam&) {
+    codes.push_back(code);
+  };
+  std::vector<std::string> names;
+  TScriptEditorChoice choice;
+  choice.Editor = &editor_;
+  choice.Script = script_;
+  choice.Names = {"[Select None]", "[Create New Script]", "Greet"};
+  choice.Trigger = script_->Trigger;
+  choice.OnNameChange = [&](const std::string& n) { names.push_back(n); };
+  const std::vector<uint8_t> before = ProjectBytes();
+  dialogs.modal = [&](QDialog& dlg) {
+    auto& d = static_cast<TfmScriptEditor&>(dlg);
+    EXPECT_EQ(d.Trigger(), 2);
+    d.SelectLines({0}, 0);
+    d.actDelete->trigger();
+    d.CBScriptEvents->setCurrentIndex(4);
+    d.btnOK->click();
+    return d.result();
+  };
+  ASSERT_TRUE(RunScriptEditor(nullptr, choice));
+  EXPECT_EQ(names, (std::vector<std::string>{"Greet"}));  // the caller follows the name box
+  // Nothing of the project changed inside the dialog.
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(ProjectBytes(), before);
+  EXPECT_EQ(choice.Trigger, 4);
+  editor_.ModifyScript(script_->Id, choice.Name, &choice.Lines, choice.Trigger, script_->Description);
+  EXPECT_EQ(codes, (std::vector<uint8_t>{ecModifyScript}));
+  ASSERT_EQ(script_->Lines.size(), 2u);
+  EXPECT_EQ(script_->Lines[0]->ActionId, 4 | kActionCommentedOut);
+  EXPECT_EQ(script_->Trigger, 4);
+}
+
+TEST_F(ScriptEditorTest, DropsOnTheListLandAboveOnOrBelowTheLineUnderTheMouse) {
+  struct Case {
+    const char* name;
+    int row;        // -1: below the last line
+    double within;  // where in the row's height
+    size_t at;
+  } cases[] = {
+      {"top of a line", 1, 0.05, 1},
+      {"middle of a line", 1, 0.5, 1},
+      {"bottom of a line", 1, 0.95, 2},
+      {"below every line", -1, 0, 3},
+  };
+  for (const Case& c : cases) {
+    TfmScriptEditor d;
+    d.Prepare(editor_, script_);
+    d.show();
+    QApplication::processEvents();
+    QPoint pos;
+    if (c.row >= 0) {
+      const QRect r = d.ActionList->visualRect(d.ActionList->model()->index(c.row, 0));
+      pos = QPoint(r.center().x(), r.top() + int(c.within * (r.height() - 1)));
+    } else {
+      const QRect r = d.ActionList->visualRect(d.ActionList->model()->index(2, 0));
+      pos = QPoint(r.center().x(), r.bottom() + 20);
+    }
+    QMimeData data;
+    data.setData(kActionMimeType, QByteArray::number(IndexOf(28)));
+    d.ActionList->DropAt(pos, &data, false);
+    ASSERT_EQ(d.Lines().size(), 4u) << c.name;
+    EXPECT_EQ(d.Lines()[c.at]->ActionId, 28) << c.name;
+    EXPECT_EQ(d.ActionList->count(), 4) << c.name;
+    d.hide();
+  }
+}
+
+TEST_F(ScriptEditorTest, TheOptionsDialogSetsTheNamesOfASetParameter) {
+  script_->Lines.push_back(Line(53, Tokens().Int(30, 2), "Font"));
+  TfmScriptEditor d;
+  d.Prepare(editor_, script_);
+  d.SelectLines({3}, 3);
+  EXPECT_EQ(d.PNParameter->Box(0)->currentText(), "[italic]");
+  dialogs.modal = [](QDialog& dlg) {
+    auto* list = dlg.findChild<QListWidget*>("CLBOptions");
+    EXPECT_TRUE(list);
+    if (!list) return int(QDialog::Rejected);
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    list->item(1)->setCheckState(Qt::Unchecked);
+    list->item(0)->setCheckState(Qt::Checked);
+    list->item(3)->setCheckState(Qt::Checked);
+    return int(QDialog::Accepted);
+  };
+  d.PNParameter->EnterRow(0);
+  d.PNParameter->BrowseClick();
+  EXPECT_EQ(d.PNParameter->Box(0)->currentText(), "[bold,strikeout]");
+  EXPECT_TRUE(d.PNParameter->ApplyButton()->isEnabled());
+  d.ApplyParameters();
+  EXPECT_EQ(d.Lines()[3]->Params, std::vector<uint8_t>(Tokens().Int(30, 9)));
+  EXPECT_EQ(d.LineText(3), "Font [bold,strikeout]");
+}
+
+}  // namespace
+}  // namespace tuvo
