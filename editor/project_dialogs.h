@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/edit_commands.h"
 #include "model/records.h"
 #include "model/script.h"
 #include "util/rv_bitmap.h"
@@ -54,6 +55,13 @@ struct TStartPositionChoice {
   const TKPFPlugins* Plugins = nullptr;  // its position templates
   std::string Left;
   std::string Top;
+};
+
+// "Select Hotspot" for one custom cursor: on OK Hotspot holds the dialog's values.
+struct THotspotChoice {
+  TKPFEditor* Editor = nullptr;
+  int32_t CursorIndex = 0;  // in the project's cursor collection
+  THotspotEdit Hotspot;
 };
 
 // "Movement Wizard" for one animation.
@@ -166,6 +174,7 @@ class IProjectDialogs {
   virtual bool ResourcesImport(QWidget* parent, TResourcesImportChoice& choice) = 0;
   virtual bool SelectPosition(QWidget* parent, TStartPositionChoice& choice) = 0;
   virtual bool SelectMovement(QWidget* parent, TMovementChoice& choice) = 0;
+  virtual bool SelectHotspot(QWidget* parent, THotspotChoice& choice) = 0;
   virtual TAddSoundAnswer AddSound(QWidget* parent, TAddSoundChoice& choice) = 0;
   virtual bool AssignSound(QWidget* parent, TAssignSoundChoice& choice) = 0;
   virtual bool EditMenuItem(QWidget* parent, TMenuItemChoice& choice) = 0;

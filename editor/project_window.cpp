@@ -263,6 +263,7 @@ void TfmProject::AddMainWindowActions(const std::function<QAction*(const QString
   add(animationMenu_, main("actGlobalSetting"));
   animationMenu_->addSeparator();
   animationMenu_->addMenu(eventsMenu_);
+  BindEventPanelActions(find);
 }
 
 void TfmProject::ProjectTreeClick() {

@@ -325,6 +325,8 @@ class TfmProject : public QWidget, public IProjectWindow {
   void UndoEventScript(UndoRecord& undo);
   // Event panel pieces (project_event_panel.cpp).
   void UnwireEventPanel();
+  // The event panel's and the animation window's tool bars take the main window's actions.
+  void BindEventPanelActions(const std::function<QAction*(const QString& name)>& find);
   void RefreshEventView(ProjectView view);
   // Undo puts scriptId back into the slot of the animation.
   void RecordEventScriptUndo(int32_t animationId, int32_t slot, int32_t scriptId);

@@ -6,10 +6,13 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "editor/event_panel/animation_window.h"
 #include "editor/event_panel/event_panel.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/widgets/thumbnail_browser.h"
 #include "model/cursors.h"
@@ -38,6 +41,11 @@ void TfmProject::WireEventPanel() {
   panel.OnEditEventScript = [this](QObject* control) { EditEventScript(control); };
   panel.OnPropertyChange = [this](QObject* control) { EventPanelChanged(control); };
   panel.OnFrameSelect = [e](int32_t index, TRVThumbnailItem*) { e->SelectFrame(index); };
+  panel.FrameGrid().OnItemDblClick = [this] { PUPropertiesClick(); };
+  TRVThumbnail* thumbnails = panel.FrameThumbnails();
+  thumbnails->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(thumbnails, &QWidget::customContextMenuRequested, this,
+          [this, thumbnails](const QPoint& at) { frameMenu_->popup(thumbnails->mapToGlobal(at)); });
   e->EventPanel = &panel;
   e->PreviewBitmap = &preview_->Bitmap();
   e->OnPreviewDrawn = [this] { preview_->update(); };
@@ -47,6 +55,34 @@ void TfmProject::WireEventPanel() {
   connect(anim.btnStop, &QToolButton::clicked, this, [this] { actStopAnimationExecute(); });
   panel.SetPlugins(e->Plugins);
   panel.ShowAnimation(nullptr);
+}
+
+void TfmProject::BindEventPanelActions(const std::function<QAction*(const QString& name)>& find) {
+  if (!eventPanel_ || !animWindow_ || !find) return;
+  QToolBar* bar = eventPanel_->FrameToolBar;
+  bar->clear();
+  // Empty names are separators.
+  for (const char* name : {"actProperties", "actAddSound", "", "actAddFrames", "actDelete", "", "actMoveLeft",
+                           "actMoveRight", "", "actCopy", "actCut", "actPaste", "", "actFlipFrameHorizontal",
+                           "actFlipFrameVertical"}) {
+    if (!*name) {
+      bar->addSeparator();
+    } else if (QAction* a = find(QString::fromLatin1(name))) {
+      bar->addAction(a);
+    }
+  }
+  TfmAnim& anim = *animWindow_;
+  const std::pair<QToolButton*, const char*> items[] = {
+      {anim.TBXAdd, "actAddAnimation"},
+      {anim.TBXDelete, "actDeleteEvent"},
+      {anim.TBXCopy, "actCopyEvent"},
+      {anim.TBXResize, "actResizeCanvas"},
+      {anim.TBXFlipHorizontal, "actFlipHorizontal"},
+      {anim.TBXFlipVertical, "actFlipVertical"},
+      {anim.TBXSetting, "actGlobalSetting"},
+  };
+  for (const auto& [button, name] : items)
+    if (QAction* a = find(QString::fromLatin1(name))) button->setDefaultAction(a);
 }
 
 void TfmProject::UnwireEventPanel() {
@@ -133,17 +169,56 @@ void TfmProject::EditEventScript(QObject* control) {
   const int32_t id = a->EventScripts[static_cast<size_t>(slot)];
   const int32_t answer = ChooseScript(id == -1 ? 0 : id + 2);
   if (id == -1 ? answer <= 0 : answer == 0) return;
+  if (!Holds(*project_, a)) return;
   const int32_t chosen = answer < 0 ? -1 : answer;
   if (chosen == id) return;
   project_->SetEventScript(a, slot, chosen);
   RecordEventScriptUndo(a->Id, slot, id);
 }
 
-// The dialogs these open are reached through the editor's dialog services.
-int32_t TfmProject::ChooseScript(int32_t) { return 0; }
-void TfmProject::EditMovement() {}
-void TfmProject::EditStartPosition(TButtonEdit*) {}
-void TfmProject::EditCursorHotspot(int32_t) {}
+int32_t TfmProject::ChooseScript(int32_t request) {
+  int32_t tag = request;
+  ProjectDialogs().ChooseScript(*this, tag);
+  return tag;
+}
+
+void TfmProject::EditMovement() {
+  TTuvoEvent* a = project_->CurrentAnimation();
+  if (!a) return;
+  TMovementChoice choice;
+  choice.Editor = project_.get();
+  choice.Animation = a;
+  choice.Kind = a->MovementType;
+  choice.Data = a->MovementData;
+  if (!ProjectDialogs().SelectMovement(this, choice)) return;
+  if (!Holds(*project_, a)) return;
+  project_->SetMovement(a, choice.Kind, choice.Data);
+}
+
+void TfmProject::EditStartPosition(TButtonEdit*) {
+  TTuvoEvent* a = project_->CurrentAnimation();
+  if (!a) return;
+  TStartPositionChoice choice;
+  choice.Plugins = project_->Plugins.get();
+  choice.Left = a->StartX;
+  choice.Top = a->StartY;
+  if (!ProjectDialogs().SelectPosition(this, choice)) return;
+  if (!Holds(*project_, a)) return;
+  project_->SetStartX(a, choice.Left);
+  project_->SetStartY(a, choice.Top);
+}
+
+void TfmProject::EditCursorHotspot(int32_t cursorIndex) {
+  TTuvoEvent* a = eventPanel_->Animation;
+  if (!a || cursorIndex < 0 || cursorIndex >= CursorCount()) return;
+  THotspotChoice choice;
+  choice.Editor = project_.get();
+  choice.CursorIndex = cursorIndex;
+  if (!ProjectDialogs().SelectHotspot(this, choice) || !Holds(*project_, a)) return;
+  project_->ExecuteCommand(ecAnimationProperty,
+                           TEditArgs(a->Id, std::string(1, aoEditCursor) + std::to_string(cursorIndex), 0)
+                               .WithHotspot(choice.Hotspot));
+}
 
 int TfmProject::CursorCount() const { return project_->Cursors ? project_->Cursors->Count() : 0; }
 

@@ -20,6 +20,7 @@ struct FakeProjectDialogs : IProjectDialogs {
   std::function<bool(TResourcesImportChoice&)> resourcesImport;
   std::function<bool(TStartPositionChoice&)> selectPosition;
   std::function<bool(TMovementChoice&)> selectMovement;
+  std::function<bool(THotspotChoice&)> selectHotspot;
   std::function<TAddSoundAnswer(TAddSoundChoice&)> addSound;
   std::function<bool(TAssignSoundChoice&)> assignSound;
   std::function<bool(TMenuItemChoice&)> editMenuItem;
@@ -42,6 +43,7 @@ struct FakeProjectDialogs : IProjectDialogs {
   bool ResourcesImport(QWidget*, TResourcesImportChoice& c) override { return Run(resourcesImport, c); }
   bool SelectPosition(QWidget*, TStartPositionChoice& c) override { return Run(selectPosition, c); }
   bool SelectMovement(QWidget*, TMovementChoice& c) override { return Run(selectMovement, c); }
+  bool SelectHotspot(QWidget*, THotspotChoice& c) override { return Run(selectHotspot, c); }
   TAddSoundAnswer AddSound(QWidget*, TAddSoundChoice& c) override {
     ++opened;
     return addSound ? addSound(c) : TAddSoundAnswer::Cancel;

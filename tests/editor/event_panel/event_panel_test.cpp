@@ -1,23 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "editor/event_panel/animation_window.h"
 #include "editor/event_panel/event_panel.h"
 #include "editor/event_panel/rollout_section.h"
 #include "editor/main_window.h"
 #include "editor/project_window.h"
 #include "editor/widgets/thumbnail_browser.h"
 #include "editor/editor_test_support.h"
+#include "editor/fake_project_dialogs.h"
+#include "editor/project_dialogs.h"
+#include "model/cursors.h"
 #include "model/kpf_editor.h"
 #include "model/script.h"
 #include "model/target_settings.h"
@@ -495,6 +501,174 @@ TEST_F(EventPanelTest, DeletingTheShownAnimationLeavesNoStaleRecord) {
   heard.clear();
   project->EventPanelChanged(P().pneedID);
   EXPECT_TRUE(Commands().empty());
+}
+
+
+struct ChooserCase {
+  const char* name;
+  int32_t slotBefore;   // 0 none, 1 hello, 2 bye
+  int32_t answer;       // as the chooser answers: 0 no change, -1 none, 1 hello, 2 bye
+  int32_t slotAfter;
+};
+
+TEST_F(EventPanelTest, TheEventScriptButtonRunsTheChooserOnItsSlot) {
+  test::FakeProjectDialogs dialogs;
+  auto id = [&](int32_t which) { return which == 1 ? hello : which == 2 ? bye : which; };
+  const ChooserCase cases[] = {
+      {"empty slot, cancelled", -1, 0, -1},   {"empty slot, new script", -1, 2, 2},
+      {"empty slot, none", -1, -1, -1},       {"filled, cancelled", 1, 0, 1},
+      {"filled, none", 1, -1, -1},            {"filled, another", 1, 2, 2},
+      {"filled, the same", 1, 1, 1},
+  };
+  for (const ChooserCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Idle().EventScripts[3] = id(c.slotBefore);
+    project->Undo() = UndoRecord();
+    int32_t request = -99;
+    dialogs.chooseScript = [&](TfmProject&, int32_t& tag) {
+      request = tag;
+      tag = id(c.answer);
+    };
+    SetControlTag(P().pnebtnEditScript, 3);
+    P().pnebtnEditScriptClick();
+    EXPECT_EQ(request, c.slotBefore == -1 ? 0 : id(c.slotBefore) + 2);
+    EXPECT_EQ(Idle().EventScripts[3], id(c.slotAfter));
+    const bool changed = c.slotAfter != c.slotBefore;
+    EXPECT_EQ(project->Undo().kind, changed ? TfmProject::kUndoEventScript : 0);
+    if (changed) {
+      project->PUUndoClick();
+      EXPECT_EQ(Idle().EventScripts[3], id(c.slotBefore));
+    }
+  }
+}
+
+TEST_F(EventPanelTest, TheMovementButtonRunsTheWizardOnTheAnimation) {
+  test::FakeProjectDialogs dialogs;
+  const std::vector<uint8_t> data = {1, 5, 0, 0, 0, 2, 0, 0, 0, 0};
+  dialogs.selectMovement = [&](TMovementChoice& c) {
+    EXPECT_EQ(c.Animation, &Idle());
+    EXPECT_EQ(c.Editor, &E());
+    EXPECT_EQ(c.Kind, 0);
+    c.Kind = 2;
+    c.Data = data;
+    return true;
+  };
+  P().pneCEMovement->Button()->click();
+  EXPECT_EQ(Idle().MovementType, 2);
+  EXPECT_EQ(Idle().MovementData, data);
+  EXPECT_EQ(P().pneCEMovement->Text(), QString::fromStdString(E().Plugins->MovementCaption(2)));
+  const auto got = Commands();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, ecAnimationProperty);  // the movement command sends no stream
+
+  dialogs.selectMovement = [](TMovementChoice& c) {
+    c.Kind = 3;
+    return false;  // cancelled
+  };
+  P().pneCEMovement->Button()->click();
+  EXPECT_EQ(Idle().MovementType, 2);
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(EventPanelTest, ThePositionButtonsRunTheDialogOnBothExpressions) {
+  test::FakeProjectDialogs dialogs;
+  Idle().StartX = "10";
+  Idle().StartY = "20";
+  P().ShowAnimation(&Idle());
+  dialogs.selectPosition = [&](TStartPositionChoice& c) {
+    EXPECT_EQ(c.Left, "10");
+    EXPECT_EQ(c.Top, "20");
+    EXPECT_EQ(c.Plugins, E().Plugins.get());
+    c.Left = "<%SCREEN_WIDTH%>/2";
+    c.Top = "0";
+    return true;
+  };
+  P().pneCETop->Button()->click();
+  EXPECT_EQ(Idle().StartX, "<%SCREEN_WIDTH%>/2");
+  EXPECT_EQ(Idle().StartY, "0");
+  EXPECT_EQ(P().pneCELeft->Text(), "<%SCREEN_WIDTH%>/2");
+  EXPECT_EQ(P().pneCETop->Text(), "0");
+  EXPECT_EQ(Commands().size(), 2u);  // the two expressions, nothing from the refill
+  EXPECT_FALSE(P().Updating);
+
+  dialogs.selectPosition = [](TStartPositionChoice& c) {
+    c.Left = "1";
+    return false;
+  };
+  P().pneCELeft->Button()->click();
+  EXPECT_EQ(Idle().StartX, "<%SCREEN_WIDTH%>/2");
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(EventPanelTest, TheHotspotButtonEditsTheChosenCursor) {
+  test::FakeProjectDialogs dialogs;
+  for (int i = 0; i < 2; ++i) {
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(0xFF00FF00u + uint32_t(i));
+    E().Cursors->Add().SetBitmap(picture);
+  }
+  project->Refresh(ProjectView::CursorList);
+  ASSERT_EQ(P().pneCBCursorImage->count(), 4);
+  P().pneCBCursorImage->setCurrentIndex(3);  // cursor "2"
+  emit P().pneCBCursorImage->activated(3);
+  ASSERT_EQ(Idle().Cursor, 2);
+  Commands();
+  dialogs.selectHotspot = [&](THotspotChoice& c) {
+    EXPECT_EQ(c.CursorIndex, 1);
+    c.Hotspot.X = "7";
+    c.Hotspot.Y = "9";
+    return true;
+  };
+  P().pneSBSelectHotspotClick();
+  const TRVCursorItem& cursor = E().Cursors->Item(1);
+  EXPECT_EQ(cursor.HotSpotX, 7);
+  EXPECT_EQ(cursor.HotSpotY, 9);
+  EXPECT_EQ(E().Cursors->Item(0).HotSpotX, 0);
+  const auto got = Commands();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].letter, aoEditCursor);
+
+  // Cancelled: the cursor keeps its hot spot.
+  dialogs.selectHotspot = [](THotspotChoice& c) {
+    c.Hotspot.X = "1";
+    return false;
+  };
+  P().pneSBSelectHotspotClick();
+  EXPECT_EQ(cursor.HotSpotX, 7);
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(EventPanelTest, TheToolBarsCarryTheMainWindowsActions) {
+  std::vector<QString> names;
+  for (QAction* a : P().FrameToolBar->actions()) names.push_back(a->isSeparator() ? QString("|") : a->objectName());
+  const std::vector<QString> expected = {"actProperties", "actAddSound", "|", "actAddFrames", "actDelete", "|",
+                                         "actMoveLeft", "actMoveRight", "|", "actCopy", "actCut", "actPaste", "|",
+                                         "actFlipFrameHorizontal", "actFlipFrameVertical"};
+  EXPECT_EQ(names, expected);
+  TfmAnim& anim = *project->AnimationWindow();
+  const std::pair<QToolButton*, const char*> items[] = {
+      {anim.TBXAdd, "actAddAnimation"},   {anim.TBXDelete, "actDeleteEvent"},
+      {anim.TBXCopy, "actCopyEvent"},     {anim.TBXResize, "actResizeCanvas"},
+      {anim.TBXFlipHorizontal, "actFlipHorizontal"}, {anim.TBXFlipVertical, "actFlipVertical"},
+      {anim.TBXSetting, "actGlobalSetting"},
+  };
+  for (const auto& [button, name] : items) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(button->defaultAction(), nullptr);
+    EXPECT_EQ(button->defaultAction()->objectName(), name);
+  }
+}
+
+TEST_F(EventPanelTest, DoubleClickingAThumbnailOpensTheFrameEditor) {
+  test::FakeProjectDialogs dialogs;
+  int opened = 0;
+  dialogs.editFramePicture = [&](TFramePictureChoice&) {
+    ++opened;
+    return false;
+  };
+  P().FrameGrid().Click(1);
+  P().FrameGrid().DblClick();
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace
