@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -595,6 +596,35 @@ TEST_F(FormDesignerTest, HugeSizesAreDrawnOnlyAsFarAsTheCanvasGoes) {
   ASSERT_TRUE(d->Properties->SetText("Width", "100000"));
   EXPECT_EQ(d->Canvas->Picture().width(), 4096);
   EXPECT_EQ(d->Canvas->Picture().height(), 309);
+}
+
+TEST_F(FormDesignerTest, TheFontDialogChangesTheFontButNotItsColour) {
+  auto d = NewDesigner();
+  Place(*d, okLabel, 10, 10);
+  TMyObject& label = *d->Design().DesignObjects[0];
+  label.Font.Color = 0x000000FF;
+  dialogs.modal = [](QDialog& dialog) {
+    auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
+    EXPECT_NE(fonts, nullptr);
+    if (!fonts) return int(QDialog::Rejected);
+    QFont chosen("DejaVu Sans");
+    chosen.setPointSize(12);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+    fonts->setCurrentFont(chosen);
+    fonts->accept();
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(d->Properties->Edit("Font"));
+  EXPECT_TRUE(label.Font.Bold);
+  EXPECT_TRUE(label.Font.Italic);
+  EXPECT_FALSE(label.Font.Underline);
+  EXPECT_EQ(label.Font.Size, 12);
+  EXPECT_EQ(label.Font.Height, -16);
+  EXPECT_EQ(label.Font.Color, 0x000000FF);
+  EXPECT_TRUE(d->Modified());
+  // The label sized itself to the new font on the canvas.
+  EXPECT_EQ(d->Properties->Text("Height"), QString::number(label.Height));
 }
 
 }  // namespace
