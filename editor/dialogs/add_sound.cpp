@@ -28,31 +28,28 @@ const char* const kSoundFileFilter =
     "All supported media files|*.MID;*.MP3;*.WAV;*.MOD;*.S3M;*.ITZ;*.XM;*.MPP|Midi Files|*.MID|WAV Files|*.WAV|"
     "MOD Files|*.MOD|S3M Files|*.S3M|ITZ Files|*.ITZ|XM Files|*.XM|MPP Files|*.MPP|MP3 Files|*.MP3";
 
-std::string SoundFileProblem(const std::string& fileName) {
+QString SoundFileProblem(const std::string& fileName) {
   const QString shown = QPath(fileName);
-  if (fileName.empty()) return S8(TranslateQText(QStringLiteral("No sound file chosen")));
+  const QString quoted = QStringLiteral(" \"") + shown + QLatin1Char('"');
+  if (fileName.empty()) return TranslateQText(QStringLiteral("No sound file chosen"));
   const QFileInfo info(shown);
   QFile file(shown);
   if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-    return S8(TranslateQText(QStringLiteral("Cannot open file")) + QStringLiteral(" \"") + shown +
-              QStringLiteral("\". ") +
-              (info.exists() && !info.isFile() ? QStringLiteral("Not a file") : file.errorString()));
+    return TranslateQText(QStringLiteral("Cannot open file")) + quoted + QStringLiteral(". ") +
+           (info.exists() && !info.isFile() ? TranslateQText(QStringLiteral("Not a file")) : file.errorString());
   const int16_t kind = GetMediaKind(fileName);
-  if (kind < mkMID || kind > mkMPP)
-    return S8(TranslateQText(QStringLiteral("Not a supported sound file")) + QStringLiteral(": \"") + shown +
-              QStringLiteral("\""));
+  if (kind < mkMID || kind > mkMPP) return TranslateQText(QStringLiteral("Not a supported sound file")) + quoted;
   // A sound record keeps its size in an Int32.
-  if (info.size() > INT32_MAX)
-    return S8(TranslateQText(QStringLiteral("File too large")) + QStringLiteral(": \"") + shown + QStringLiteral("\""));
+  if (info.size() > INT32_MAX) return TranslateQText(QStringLiteral("File too large")) + quoted;
   if (kind == mkWAV) {
     try {
       TWavStream wav;
       wav.LoadFromFile(fileName);
     } catch (const std::exception& e) {
-      return S8(TranslateQText(QString::fromLatin1(e.what())) + QStringLiteral(" \"") + shown + QStringLiteral("\""));
+      return TranslateQText(QString::fromLatin1(e.what())) + quoted;
     }
   }
-  return std::string();
+  return QString();
 }
 
 QGroupBox* NewPlayPropertiesGroup(QWidget* parent, const char* const (&items)[4], QButtonGroup*& buttons) {
@@ -159,9 +156,9 @@ void TfmAddSound::btnOKClick() {
       accept();
       return;
     }
-  const std::string problem = SoundFileProblem(SPath(name));
-  if (!problem.empty()) {
-    AskUser().Message(Q8(problem), MessageKind::Error);
+  const QString problem = SoundFileProblem(SPath(name));
+  if (!problem.isEmpty()) {
+    AskUser().Message(problem, MessageKind::Error);
     edSoundName->setFocus();
     return;
   }

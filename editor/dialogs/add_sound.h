@@ -27,7 +27,7 @@ extern const char* const kSoundFileFilter;
 // Why a file cannot become a project sound ("" when it can): it is missing or
 // unreadable, not one of the sound kinds, too large for a sound record, or a WAV file
 // that is not one.
-std::string SoundFileProblem(const std::string& fileName);
+QString SoundFileProblem(const std::string& fileName);
 
 class TfmAddSound : public QDialog {
   Q_OBJECT

@@ -191,30 +191,45 @@ TEST_F(ChoiceDialogsTest, AddSoundForAFrameWithoutSoundHasNoListAndNoRemove) {
 }
 
 TEST_F(ChoiceDialogsTest, SoundFileProblems) {
-  EXPECT_EQ(SoundFileProblem(WavFile("ok.WAV")), "");
-  const std::string mid = WriteFile("tune.MID", "MThd").toStdString();
-  EXPECT_EQ(SoundFileProblem(mid), "") << "only WAV files are read through";
-  EXPECT_EQ(SoundFileProblem(WriteFile("bad.wav", "RIFF").toStdString()),
-            "Not a valid WAV file. \"" + Path("bad.wav").toStdString() + "\"");
-  EXPECT_EQ(SoundFileProblem(WriteFile("pic.png", "x").toStdString()),
-            "Not a supported sound file: \"" + Path("pic.png").toStdString() + "\"");
-  EXPECT_EQ(SoundFileProblem(Path("none.wav").toStdString())
-                .rfind("Cannot open file \"" + Path("none.wav").toStdString() + "\". ", 0),
-            0u);
-  // A damaged WAV of any length gives a message, never a crash.
+  WriteFile("folder.wav/x", "");
+  const struct {
+    const char* what;
+    QString file;
+    QString problem;  // what the message begins with; empty = none
+  } cases[] = {
+      {"a WAV file", QString::fromStdString(WavFile("ok.WAV")), ""},
+      {"other kinds are not read through", WriteFile("tune.MID", "MThd"), ""},
+      {"a module", WriteFile("song.xm", "x"), ""},
+      {"a WAV file that is none", WriteFile("bad.wav", "RIFF"), "Not a valid WAV file. \"" + Path("bad.wav") + "\""},
+      {"a picture", WriteFile("pic.png", "x"), "Not a supported sound file \"" + Path("pic.png") + "\""},
+      {"no extension", WriteFile("noise", "x"), "Not a supported sound file"},
+      {"a missing file", Path("none.wav"), "Cannot open file \"" + Path("none.wav") + "\". "},
+      {"a folder", Path("folder.wav"), "Cannot open file \"" + Path("folder.wav") + "\". Not a file"},
+      {"no name", "", "No sound file chosen"},
+  };
+  for (const auto& c : cases) {
+    const QString problem = SoundFileProblem(c.file.toStdString());
+    if (c.problem.isEmpty())
+      EXPECT_TRUE(problem.isEmpty()) << c.what << ": " << problem.toStdString();
+    else
+      EXPECT_TRUE(problem.startsWith(c.problem)) << c.what << ": " << problem.toStdString();
+  }
+  // A damaged WAV of any length or with any header byte flipped gives a message or
+  // passes, never a crash.
   const auto good = ToneWav(8000, 16, 2, 50);
-  for (size_t n = 0; n < good.size(); n += 3) {
-    const std::string f =
-        WriteFile("cut.wav", QByteArray(reinterpret_cast<const char*>(good.data()), qsizetype(n))).toStdString();
-    (void)SoundFileProblem(f);
+  auto bytes = [](const std::vector<uint8_t>& b, size_t n) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(n));
+  };
+  for (size_t n = 0; n < good.size(); n += (n < 64 ? 1 : 37)) {
+    const QString problem = SoundFileProblem(WriteFile("cut.wav", bytes(good, n)).toStdString());
+    if (n < 36) {
+      EXPECT_FALSE(problem.isEmpty()) << n << ": cut inside the header or format";
+    }
   }
   for (size_t i = 0; i < 44; ++i) {
     auto flipped = good;
     flipped[i] ^= 0xFF;
-    const std::string f =
-        WriteFile("flip.wav", QByteArray(reinterpret_cast<const char*>(flipped.data()), qsizetype(flipped.size())))
-            .toStdString();
-    (void)SoundFileProblem(f);
+    (void)SoundFileProblem(WriteFile("flip.wav", bytes(flipped, flipped.size())).toStdString());
   }
 }
 
