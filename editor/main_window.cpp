@@ -933,6 +933,10 @@ bool TfmTuvo::event(QEvent* event) {
       FormActivate();
       return r;
     }
+    case QEvent::Show:
+      // Without a window manager no activation may ever come; the start still happens.
+      QTimer::singleShot(0, this, [this] { FormActivate(); });
+      return QMainWindow::event(event);
     case QEvent::StatusTip:  // the application's hint goes into the second panel
       panels_[1]->setText(static_cast<QStatusTipEvent*>(event)->tip());
       return true;
