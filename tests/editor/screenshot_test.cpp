@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include "editor/main_window.h"
 #include "editor/project_window.h"
+#include "util/settings.h"
 #include "editor_test_support.h"
 
 namespace tuvo {
@@ -19,6 +21,10 @@ const char* const kShot = TUVO_BINARY_DIR "/artifacts/editor-main-window.png";
 
 // Runs on a virtual screen, started by the test below.
 TEST(EditorScreenshot, DISABLED_SaveMainWindow) {
+  // Settings of its own: the picture is of the main window, not of the welcome box.
+  QTemporaryDir registry;
+  qputenv("TUVO_REGISTRY_DIR", registry.path().toLocal8Bit());
+  WriteRegInteger("DONOTSHOW", 1);
   test::App();
   TfmTuvo window({});
   window.AddProjectWindow(new TfmProject("NONAME"));
