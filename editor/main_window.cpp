@@ -24,7 +24,9 @@
 
 #include "editor/action_pictures.h"
 #include "editor/data_module.h"
+#include "editor/dialogs/build_executable.h"
 #include "editor/dialogs/wizard.h"
+#include "editor/pixel_editor/frame_editing.h"
 #include "editor/screen_cursors.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -137,6 +139,9 @@ TfmTuvo::TfmTuvo(QStringList arguments, QWidget* parent) : QMainWindow(parent), 
   TranslateForm(this);
   LoadRecentFiles();
   InstallEditorCursors();  // the frame pixel editor's tools
+  TfmBuildExecutable::EditIcon = [](QImage& icon, int32_t& keyColour) {
+    return EditIconPicture(icon, keyColour, QApplication::activeModalWidget());
+  };
   EditorNotify(this, ecRefresh, -1, -1);
   BuildLanguageMenu();
   // The whole window, frame and status bar too, fits the screen's available area.

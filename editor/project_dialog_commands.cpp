@@ -61,6 +61,11 @@ void TfmProject::PUPropertiesClick() {
     choice.FrameCaption = std::to_string(CurrentFrameIndex() + 1) + " of " + std::to_string(CurrentFrameCount());
     choice.Picture = std::make_shared<TRVBitmap>();
     CopyRVBitmap(*frame->Picture, *choice.Picture);
+    // The frame's key and delay are what the editor shows and gives back; the picture
+    // does not keep a delay of its own, and without it every edit would reset it to 1.
+    choice.Picture->Transparent = frame->Transparent != 0;
+    if (frame->Transparent) choice.Picture->TransparentColor = ColorToPixel(frame->TransparentColor);
+    choice.Picture->Delay = static_cast<uint16_t>(std::clamp<int>(frame->Delay, 0, INT16_MAX));
     if (!ProjectDialogs().EditFramePicture(this, choice) || !choice.Picture) return;
     SetCurrentFramePicture(*choice.Picture);
   } else if (frame->Kind == fkURL) {

@@ -11,6 +11,7 @@
 
 #include "editor/dialogs/sound_menu_variable_choices.h"
 #include "editor/designer/form_designer.h"
+#include "editor/pixel_editor/frame_editing.h"
 #include "editor/script_editor/script_editor.h"
 #include "model/forms/form_design.h"
 
@@ -46,8 +47,8 @@ class TProjectDialogs final : public IProjectDialogs {
   bool EditMenuItem(QWidget* p, TMenuItemChoice& c) override { return RunMenuItemDialog(p, c); }
   bool EditPlaylist(QWidget* p, TPlaylistChoice& c) override { return RunPlaylistDialog(p, c); }
   bool EditVariable(QWidget* p, TVariableChoice& c) override { return RunVariableDialog(p, c); }
-  bool EditFramePicture(QWidget*, TFramePictureChoice&) override { return false; }
-  bool ResizeCanvas(QWidget*, TResizeCanvasChoice&) override { return false; }
+  bool EditFramePicture(QWidget* parent, TFramePictureChoice& c) override { return RunFramePictureEditor(parent, c); }
+  bool ResizeCanvas(QWidget* parent, TResizeCanvasChoice& c) override { return RunResizeCanvas(parent, c); }
   bool EditScript(QWidget* parent, TScriptEditorChoice& choice) override { return RunScriptEditor(parent, choice); }
   bool DesignForm(QWidget* parent, TFormDesignerChoice& choice) override {
     return editor::RunFormDesigner(parent, choice);
