@@ -451,7 +451,7 @@ TEST_F(ScriptEditorTest, TheNameBoxSwitchesScriptsAndOffersNoneOrANewOne) {
   const int32_t next = editor_.NextScriptId;
   d.NameChosen("[Create New Script]");
   EXPECT_EQ(tag, 0);
-  QTRY_COMPARE(d.ScriptId(), next);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d.ScriptId() == next; }, 5000));
   EXPECT_TRUE(d.ActionList->isEnabled());
   EXPECT_EQ(d.CBScriptName->currentText(), "Script_0");
   d.CBScriptName->setEditText("Renamed");

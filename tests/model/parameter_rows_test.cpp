@@ -132,6 +132,25 @@ TEST_F(ParameterRowsTest, MissingOrDamagedTokensLeaveTheRowsAsSetUp) {
   EXPECT_EQ(rows[1].ItemIndex, -1);
 }
 
+TEST_F(ParameterRowsTest, FlippedTokensNeverReadPastTheEnd) {
+  const TKPFActionItem item = test::Item(74, "Four", "", "a|b|c|d", "21|29|19|30", "|||fontstyle");
+  const std::vector<uint8_t> good = Tokens().Int(21, 1).Text(29, "Quit").Byte(19, 2).Int(30, 3);
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (uint8_t flip : {uint8_t{0xFF}, uint8_t{0x80}, uint8_t{0x01}}) {
+      std::vector<uint8_t> damaged = good;
+      damaged[i] ^= flip;
+      std::vector<TParameterRow> rows = SetUpParameterRows(item, Context());
+      LoadParameterValues(rows, damaged, Context());
+      for (const TParameterRow& row : rows) {
+        EXPECT_GE(row.ItemIndex, -1) << i;
+        EXPECT_LT(row.ItemIndex, static_cast<int32_t>(row.Items.size())) << i;
+      }
+      Strings messages;
+      WriteEditorTokens(rows, Context(), messages);
+    }
+  }
+}
+
 TEST_F(ParameterRowsTest, AnObjectTypeFillsTheObjectAndPropertyRows) {
   const TKPFActionItem item = test::Item(32, "Get", "", "Type|Object|Property|Variable", "21|29|19|18");
   std::vector<TParameterRow> rows = SetUpParameterRows(item, Context());
