@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/dialogs/add_breakpoint.h"
+#include "editor/user_prompts.h"
 #include "editor/warning_window.h"
 #include "model/action_list.h"
 #include "model/kpf_editor.h"
@@ -56,6 +57,10 @@ const QImage& CapturedDesktop() { return g_desktop; }
 void InstallEditorServices() {
   EditorServices().ShowWarning = [](int32_t number) { ShowWarning(static_cast<uint16_t>(number)); };
   TKPF::Translate = [](const std::string& text) { return TranslateText(text); };
+  // Deleting a sound that frames or scripts use asks first.
+  TKPF::ConfirmDeleteSound = [](const std::string& question) {
+    return AskUser().Confirm(QString::fromLatin1(question.data(), static_cast<qsizetype>(question.size())));
+  };
   // The preview of a frame's sounds plays on the player's channels.
   TKPF::InstallSoundChannels();
   TKPF::PlaybackError = [](const std::string& reason) { ReportError(reason); };

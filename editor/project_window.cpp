@@ -131,6 +131,7 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   e.OnConvertForm = [this](TKPFEditor*, TTuvoForm& form, int32_t colour) { ConvertForm(form, colour); };
   e.OnPluginsLoaded = [this](TKPFEditor*) { PluginsLoaded(); };
   WireEventPanel();
+  BuildPages();
   // The event kinds, movements and options this editor offers.
   std::string folder = GetProgramFolder();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -311,7 +312,10 @@ bool TfmProject::HasAnimationId(int animationId) const {
   return false;
 }
 
-TfmProject::~TfmProject() { UnwireEventPanel(); }
+TfmProject::~TfmProject() {
+  UnwireEventPanel();
+  DestroyPages();
+}
 
 void TfmProject::LoadFromFile(const QString& fileName) {
   TFileStream file(fileName.toLocal8Bit().toStdString(), TFileStream::Mode::OpenRead);
@@ -333,6 +337,7 @@ void TfmProject::ShowProject() {
   }
   fillingTabs_ = false;
   Refresh(ProjectView::SettingChecks);
+  Refresh(ProjectView::SoundList);
   SetModified(false);
   preview_->show();
   project_->EndUpdate();
@@ -355,7 +360,7 @@ void TfmProject::Refresh(ProjectView view) {
     case ProjectView::Thumbnails:
     case ProjectView::CursorList: RefreshEventView(view); break;
     // The pages, the event panel and the animation window refill their own views.
-    default: break;
+    default: RefreshPage(view); break;
   }
 }
 

@@ -33,6 +33,13 @@ class TButtonEdit;
 class TfmAnim;
 class TfmPNEvent;
 class TRVThumbnail;
+class TFormsPage;
+class TMenuPage;
+class TPlaylistPage;
+class TScriptsPage;
+class TSettingsPage;
+class TSoundsPage;
+class TVariablesPage;
 
 // The project window's one-step undo record (kind 0 = nothing to undo). a and b are
 // the index and reference of each kind. Frame changes name their animation by id and
@@ -49,6 +56,8 @@ struct UndoRecord {
   std::string soundFile;                  // a sound added on the Sounds page
   int32_t count = -1;
   int32_t poolIndex = -1;  // where a deleted frame's picture was in the image pool
+  std::unique_ptr<TTuvoMenu> menu;  // a menu item as it was (removed, changed, added or moved)
+  std::vector<int32_t> children;    // sub-items that followed a renamed menu item
 };
 
 // Views of a project window that a notification asks to refill.
@@ -164,6 +173,21 @@ class TfmProject : public QWidget, public IProjectWindow {
   void EditEventScript(QObject* control);
   void EditMovement();
   void EditStartPosition(TButtonEdit* edit);
+  // ---- pages (editor/pages/) ----
+  TSoundsPage* SoundsPage() const { return soundsPage_; }
+  TMenuPage* MenuPage() const { return menuPage_; }
+  TPlaylistPage* PlaylistPage() const { return playlistPage_; }
+  TFormsPage* FormsPage() const { return formsPage_; }
+  TScriptsPage* ScriptsPage() const { return scriptsPage_; }
+  TVariablesPage* VariablesPage() const { return variablesPage_; }
+  TSettingsPage* SettingsPage() const { return settingsPage_; }
+  // The script chooser: tag carries the request in and the answer out (0 a new
+  // script, 1 the script selected on the Scripts page, id + 2 choose starting at that
+  // script; afterwards the chosen id, -1 for none, 0 for no change).
+  void SBAddScriptClick(int32_t& tag);
+  void RefreshScriptList();
+  void RefreshVariableList();
+  void RefreshFormList();
 
   // ---- how-to list (project_howto.cpp) ----
   QListWidget* HowToList() const { return howToList_; }
@@ -335,6 +359,12 @@ class TfmProject : public QWidget, public IProjectWindow {
   int32_t ChooseScript(int32_t request);
   // The hotspot dialog on the cursor with this index.
   void EditCursorHotspot(int32_t cursorIndex);
+  void UndoMenu(UndoRecord& undo);
+  void UndoForm(UndoRecord& undo);
+  void BuildPages();
+  // The views the pages keep (editor/pages/project_pages.cpp).
+  void RefreshPage(ProjectView view);
+  void DestroyPages();
   std::unique_ptr<TTuvoFrame> ClipboardFrame() const;
   void MoveFrame(bool left);
   void RemoveProjectSound(int32_t index);
@@ -348,6 +378,13 @@ class TfmProject : public QWidget, public IProjectWindow {
   QString fileName_;
   std::unique_ptr<TKPFEditor> project_;
   TRVThumbnail* browser_ = nullptr;  // the animation browser
+  TSoundsPage* soundsPage_ = nullptr;
+  TMenuPage* menuPage_ = nullptr;
+  TPlaylistPage* playlistPage_ = nullptr;
+  TFormsPage* formsPage_ = nullptr;
+  TScriptsPage* scriptsPage_ = nullptr;
+  TVariablesPage* variablesPage_ = nullptr;
+  TSettingsPage* settingsPage_ = nullptr;
   UndoRecord undo_;
   bool play_ = false;
   bool stop_ = false;

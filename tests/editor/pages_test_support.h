@@ -1,0 +1,174 @@
+// The project window's pages under test: a main window with one project window on a
+// small project (two animations, a sound, scripts, variables, menu items, playlists
+// and a form), the pages' dialogs answered by fakes, and the written project's bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "editor/main_window.h"
+#include "editor/pages/page_dialogs.h"
+#include "editor/project_window.h"
+#include "editor_test_support.h"
+#include "model/kpf_editor.h"
+#include "model/project_dump.h"
+#include "util/rv_bitmap.h"
+#include "util/stream.h"
+#include "util/stream_io.h"
+
+namespace tuvo::test {
+
+struct FakePageDialogs : IPageDialogs {
+  // Each answers a dialog; the default cancels. The counters say how often each opened.
+  std::function<bool(MenuItemForm&)> menu = [](MenuItemForm&) { return false; };
+  std::function<bool(PlaylistForm&)> playlist = [](PlaylistForm&) { return false; };
+  std::function<bool(VariableForm&)> variable = [](VariableForm&) { return false; };
+  std::function<bool(ScriptEditorForm&)> script = [](ScriptEditorForm&) { return false; };
+  std::function<bool(FormDesignerForm&)> form = [](FormDesignerForm&) { return false; };
+  std::function<bool(int32_t)> assign = [](int32_t) { return false; };
+  int menus = 0, playlists = 0, variables = 0, scripts = 0, forms = 0, assigns = 0, previews = 0;
+  bool EditMenuItem(QWidget*, TKPFEditor&, MenuItemForm& f) override { return ++menus, menu(f); }
+  bool EditPlaylist(QWidget*, PlaylistForm& f) override { return ++playlists, playlist(f); }
+  bool EditVariable(QWidget*, TKPFEditor&, VariableForm& f) override { return ++variables, variable(f); }
+  bool EditScript(QWidget*, TKPFEditor&, ScriptEditorForm& f) override { return ++scripts, script(f); }
+  bool EditForm(QWidget*, TKPFEditor&, FormDesignerForm& f) override { return ++forms, form(f); }
+  bool AssignSound(QWidget*, TKPFEditor&, int32_t i) override { return ++assigns, assign(i); }
+  void PreviewForm(QWidget*, TKPFEditor&, TTuvoForm&) override { ++previews; }
+};
+
+// The written project, inflated; a difference prints the section listing.
+struct ProjectContent {
+  std::vector<uint8_t> bytes;
+  bool operator==(const ProjectContent&) const = default;
+};
+inline void PrintTo(const ProjectContent& c, std::ostream* os) {
+  std::string text;
+  DumpProjectContent(c.bytes, text);
+  *os << c.bytes.size() << " bytes\n" << text;
+}
+inline ProjectContent WrittenProject(TKPFEditor& e) {
+  TMemoryStream s;
+  EXPECT_TRUE(e.WriteProject(s, false, true, 255, false, false));
+  s.SetPosition(0);
+  TMemoryStream plain;
+  DecompressStream(s, plain);
+  return {plain.TakeBytes()};
+}
+
+// A section as the writer frames it: Int16 tag, Int32 length, the body.
+inline std::vector<uint8_t> Section(int16_t tag, const std::function<void(TStream&)>& body) {
+  TMemoryStream content;
+  body(content);
+  TMemoryStream s;
+  WriteWord(static_cast<uint16_t>(tag), s);
+  WriteInteger(static_cast<int32_t>(content.Size()), s);
+  s.WriteBuffer(content.Memory(), content.Size());
+  return s.TakeBytes();
+}
+inline bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+// A Windows bitmap of w x 1 pixels (0xAARRGGBB) as a menu item stores it.
+inline std::vector<uint8_t> BitmapBytes(const std::vector<uint32_t>& row) {
+  TRVBitmap b;
+  b.Width = static_cast<uint16_t>(row.size());
+  b.Height = 1;
+  b.SetPixels(row);
+  TMemoryStream s;
+  b.SaveToBitmapStream(s);
+  return s.TakeBytes();
+}
+
+// The end of a form record stream: no objects.
+inline std::vector<uint8_t> EmptyFormRecords() { return {0, 0, 0, 0, 0xFF, 0xFF}; }
+
+class PagesTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    oldPageDialogs = SetPageDialogs(&pageDialogs);
+    window = std::make_unique<TfmTuvo>(QStringList());
+    project = new TfmProject(Path("p.kpf"));
+    window->AddProjectWindow(project);
+    TKPFEditor& e = project->Project();
+    e.OnCommand = [this](const void* sender, uint8_t code, const CommandParam& a, const CommandParam& b) {
+      window->EditorNotify(sender, code, a, b);
+    };
+    auto sound = NewTuvoSound();
+    sound->FileName = "beep.wav";
+    sound->Data = {1, 2, 3, 4, 5};
+    sound->Size = 5;
+    e.Sounds.push_back(std::move(sound));
+    const char* names[] = {"Idle", "Walk"};
+    for (int i = 0; i < 2; ++i) {
+      auto a = NewTuvoEvent();
+      a->Id = i + 1;
+      a->Name = names[i];
+      a->Width = a->Height = 2;
+      for (int f = 0; f < 2; ++f) {
+        auto frame = NewTuvoFrame();
+        auto p = std::make_shared<TRVBitmap>();
+        p->Width = p->Height = 2;
+        p->SetPixels(std::vector<uint32_t>(4, 0xFF000000u | uint32_t(i * 16 + f + 1)));
+        p->RefCount = 1;
+        frame->Picture = p;
+        e.ImagePool.push_back(p);
+        a->Frames.push_back(std::move(frame));
+      }
+      e.Animations.push_back(std::move(a));
+    }
+    e.NextAnimationId = 3;
+    e.AddScript("Hello", "says hello", nullptr, 2);
+    e.AddScript("Bye", "", nullptr, 0);
+    e.AddVariable("Speed", vtInteger, "5");
+    e.AddVariable("Name", vtString, "Tuvo");
+    AddMenu("File", "");
+    AddMenu("Open", "File");
+    AddMenu("-", "");
+    AddMenu("Quit", "");
+    AddPlaylist("Short", {"Idle"});
+    AddPlaylist("Long", {"<<Short>>", "Walk"});
+    auto form = std::make_unique<TTuvoForm>();
+    form->Id = 1;
+    form->Name = "Setup";
+    form->SetRecords(EmptyFormRecords());
+    e.Forms.push_back(std::move(form));
+    e.NextFormId = 2;
+    project->ShowProject();
+    project->Undo() = UndoRecord();
+  }
+  void TearDown() override {
+    window.reset();
+    SetPageDialogs(oldPageDialogs);
+    EditorFixture::TearDown();
+  }
+  TKPFEditor& E() { return project->Project(); }
+  TTuvoMenu& AddMenu(const std::string& name, const std::string& parent) {
+    auto m = NewTuvoMenu();
+    m->Name = name;
+    m->Parent = parent;
+    E().Menus.push_back(std::move(m));
+    return *E().Menus.back();
+  }
+  void AddPlaylist(const std::string& name, std::vector<std::string> entries) {
+    auto p = NewPlayList();
+    p->Name = name;
+    p->Entries = std::move(entries);
+    E().Playlists.push_back(std::move(p));
+  }
+
+  FakePageDialogs pageDialogs;
+  std::unique_ptr<TfmTuvo> window;
+  TfmProject* project = nullptr;
+
+ private:
+  IPageDialogs* oldPageDialogs = nullptr;
+};
+
+}  // namespace tuvo::test
