@@ -14,6 +14,7 @@
 #include "editor/pixel_editor/frame_editing.h"
 #include "editor/script_editor/script_editor.h"
 #include "model/forms/form_design.h"
+#include "editor/project_window.h"
 
 namespace tuvo {
 
@@ -53,10 +54,9 @@ class TProjectDialogs final : public IProjectDialogs {
   bool DesignForm(QWidget* parent, TFormDesignerChoice& choice) override {
     return editor::RunFormDesigner(parent, choice);
   }
-  void ChooseScript(TfmProject&, int32_t& tag) override {
-    // Cancelled: a choice keeps its script, a new-script request makes none.
-    tag = 0;
-  }
+  void PreviewForm(QWidget*, TKPFEditor&, TTuvoForm&) override {}
+  // The project window's own chooser (its Scripts page and the script editor).
+  void ChooseScript(TfmProject& window, int32_t& tag) override { window.SBAddScriptClick(tag); }
   bool ConvertForm(QWidget*, TKPFEditor&, std::string& name, int32_t colour, std::vector<uint8_t>& records) override {
     try {
       ConvertOldForm(name, colour, records);

@@ -22,6 +22,7 @@ namespace tuvo {
 class TKPF;
 class TKPFEditor;
 class TKPFPlugins;
+class TTuvoForm;
 class TfmProject;
 
 // "Add Picture to Frame": the caller presets InsertAfter.
@@ -184,6 +185,8 @@ class IProjectDialogs {
   virtual bool ResizeCanvas(QWidget* parent, TResizeCanvasChoice& choice) = 0;
   virtual bool EditScript(QWidget* parent, TScriptEditorChoice& choice) = 0;
   virtual bool DesignForm(QWidget* parent, TFormDesignerChoice& choice) = 0;
+  // The form's run-time window, shown modally.
+  virtual void PreviewForm(QWidget* parent, TKPFEditor& editor, TTuvoForm& form) = 0;
   // The script chooser of a project window: tag carries the request in (0 a new
   // script, 1 edit the selected one, id + 2 choose starting at that script) and the
   // answer out (the chosen id, -1 for none, 0 for no change).

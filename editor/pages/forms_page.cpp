@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "editor/data_module.h"
-#include "editor/pages/page_dialogs.h"
 #include "editor/pages/page_panels.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -74,15 +74,16 @@ void TFormsPage::SBAddFormClick(bool modify) {
   TKPFEditor& e = window_.Project();
   const int32_t index = SelectedIndex();
   if (modify && index < 0) return;
-  FormDesignerForm form;
+  TFormDesignerChoice form;
+  form.Editor = &e;
   if (modify) {
     const TTuvoForm& f = *e.Forms[static_cast<size_t>(index)];
-    form.records = f.Records();
-    form.formName = AnsiText(f.Name);
+    form.Records = f.Records();
+    form.Name = f.Name;
   }
-  form.formId = e.NextFormId;
-  form.editScript = [this](int32_t& tag) { window_.SBAddScriptClick(tag); };
-  if (!PageDialogs().EditForm(&window_, e, form)) return;
+  form.NextFormId = e.NextFormId;
+  form.ChooseScript = [this](int32_t& tag) { ProjectDialogs().ChooseScript(window_, tag); };
+  if (!ProjectDialogs().DesignForm(&window_, form)) return;
   UndoRecord undo;
   TTuvoForm* target = nullptr;
   if (modify) {
@@ -104,8 +105,8 @@ void TFormsPage::SBAddFormClick(bool modify) {
     ++e.NextFormId;
   }
   window_.Undo() = std::move(undo);
-  target->SetRecords(std::move(form.output));
-  target->Name = AnsiBytes(form.formName);
+  target->SetRecords(std::move(form.Records));
+  target->Name = form.Name;
   e.RebuildMenus();
   window_.SetModified(true);
   RefreshFormList();
@@ -126,7 +127,7 @@ void TFormsPage::SBPreviewFormClick() {
   const int32_t index = SelectedIndex();
   if (index < 0) return;
   TKPFEditor& e = window_.Project();
-  PageDialogs().PreviewForm(&window_, e, *e.Forms[static_cast<size_t>(index)]);
+  ProjectDialogs().PreviewForm(&window_, e, *e.Forms[static_cast<size_t>(index)]);
 }
 
 void TFormsPage::RefreshFormList() {

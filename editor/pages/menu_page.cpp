@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "editor/pages/page_dialogs.h"
 #include "editor/pages/page_panels.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -152,43 +152,58 @@ void TMenuPage::LBCustomMenuClick() {
   SBMoveDownMenu->setEnabled(index < count - 1);
 }
 
-QStringList TMenuPage::ParentChoices() const {
-  QStringList parents(QString::fromLatin1(kTopMenu));
+std::vector<std::string> TMenuPage::ParentChoices() const {
+  std::vector<std::string> parents{kTopMenu};
   for (const auto& m : window_.Project().Menus)
-    if (!IsSeparator(*m)) parents << AnsiText(m->Name);
+    if (!IsSeparator(*m)) parents.push_back(m->Name);
   return parents;
 }
 
+namespace {
+
+int IndexOf(const std::vector<std::string>& list, const std::string& text) {
+  const auto at = std::find(list.begin(), list.end(), text);
+  return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+}
+
+std::string ChosenParent(const TMenuItemChoice& c) {
+  return c.ParentIndex >= 1 && c.ParentIndex < static_cast<int>(c.Parents.size())
+             ? c.Parents[static_cast<size_t>(c.ParentIndex)]
+             : std::string();
+}
+
+}  // namespace
+
 void TMenuPage::SBAddMenuClick(bool subMenu) {
   TKPFEditor& e = window_.Project();
-  MenuItemForm form;
-  form.parents = ParentChoices();
+  TMenuItemChoice form;
+  form.Editor = &e;
+  form.Parents = ParentChoices();
   // A new item is visible and enabled unless the user clears the boxes.
-  form.visible = form.enabled = true;
-  form.editScript = [this](int32_t& tag) { window_.SBAddScriptClick(tag); };
+  form.Visible = form.Enabled = true;
+  form.ChooseScript = [this](int32_t& tag) { ProjectDialogs().ChooseScript(window_, tag); };
   if (subMenu) {
     const int32_t selected = SelectedIndex();
-    const int at = selected >= 0 ? form.parents.indexOf(AnsiText(e.Menus[static_cast<size_t>(selected)]->Name)) : 0;
-    form.parentIndex = std::max(0, at);
+    const int at = selected >= 0 ? IndexOf(form.Parents, e.Menus[static_cast<size_t>(selected)]->Name) : 0;
+    form.ParentIndex = std::max(0, at);
   }
   for (;;) {
-    if (!PageDialogs().EditMenuItem(&window_, e, form)) return;
-    const std::string name = AnsiBytes(form.caption);
+    if (!ProjectDialogs().EditMenuItem(&window_, form)) return;
+    const std::string name = form.Caption;
     const bool taken = std::any_of(e.Menus.begin(), e.Menus.end(),
                                    [&](const auto& m) { return !IsSeparator(*m) && m->Name == name; });
     if (!taken) break;
     MenuError("Menu name already exists");
   }
   auto menu = NewTuvoMenu();
-  menu->Name = AnsiBytes(form.caption);
-  SetFlag(menu->Flags, mfVisible, form.visible);
-  SetFlag(menu->Flags, mfEnabled, form.enabled);
-  SetFlag(menu->Flags, mfTransparent, form.transparent);
-  menu->TransparentColor = form.colour;
-  menu->ScriptId = form.scriptId;
-  if (form.parentIndex >= 1 && form.parentIndex < form.parents.size())
-    menu->Parent = AnsiBytes(form.parents[form.parentIndex]);
-  SetPicture(*menu, form.picture);
+  menu->Name = form.Caption;
+  SetFlag(menu->Flags, mfVisible, form.Visible);
+  SetFlag(menu->Flags, mfEnabled, form.Enabled);
+  SetFlag(menu->Flags, mfTransparent, form.Transparent);
+  menu->TransparentColor = form.KeyColour;
+  menu->ScriptId = form.ScriptId;
+  menu->Parent = ChosenParent(form);
+  SetPicture(*menu, form.Picture);
   UndoRecord undo;
   undo.kind = 9;
   undo.a = static_cast<int32_t>(e.Menus.size());
@@ -268,24 +283,25 @@ void TMenuPage::LBCustomMenuDblClick() {
   const int32_t index = SelectedIndex();
   if (index < 0 || IsSeparator(*e.Menus[static_cast<size_t>(index)])) return;
   TTuvoMenu& menu = *e.Menus[static_cast<size_t>(index)];
-  MenuItemForm form;
-  form.parents = ParentChoices();
-  form.parentIndex = std::max<int>(0, form.parents.indexOf(AnsiText(menu.Parent)));
-  if (menu.Parent.empty()) form.parentIndex = 0;
-  form.caption = AnsiText(menu.Name);
-  form.visible = (menu.Flags & mfVisible) != 0;
-  form.enabled = (menu.Flags & mfEnabled) != 0;
-  form.transparent = (menu.Flags & mfTransparent) != 0;
-  form.colour = menu.TransparentColor;
-  form.editScript = [this](int32_t& tag) { window_.SBAddScriptClick(tag); };
+  TMenuItemChoice form;
+  form.Editor = &e;
+  form.Parents = ParentChoices();
+  form.ParentIndex = menu.Parent.empty() ? 0 : std::max(0, IndexOf(form.Parents, menu.Parent));
+  form.Caption = menu.Name;
+  form.Visible = (menu.Flags & mfVisible) != 0;
+  form.Enabled = (menu.Flags & mfEnabled) != 0;
+  form.Transparent = (menu.Flags & mfTransparent) != 0;
+  form.KeyColour = menu.TransparentColor;
+  form.ChooseScript = [this](int32_t& tag) { ProjectDialogs().ChooseScript(window_, tag); };
   if (!menu.Picture.Bytes().empty()) {
-    form.picture = std::make_shared<TRVBitmap>();
+    form.Picture = std::make_shared<TRVBitmap>();
     TMemoryStream bytes(menu.Picture.Bytes());
-    form.picture->LoadFromBitmapStream(bytes);
+    form.Picture->LoadFromBitmapStream(bytes);
+    if (form.Picture->Empty()) form.Picture.reset();
   }
-  form.scriptId = menu.ScriptId;
-  if (!PageDialogs().EditMenuItem(&window_, e, form)) return;
-  const std::string name = AnsiBytes(form.caption);
+  form.ScriptId = menu.ScriptId;
+  if (!ProjectDialogs().EditMenuItem(&window_, form)) return;
+  const std::string name = form.Caption;
   for (size_t i = 0; i < e.Menus.size(); ++i)
     if (static_cast<int32_t>(i) != index && e.Menus[i]->Name == name) return MenuError("Menu name already exists");
   UndoRecord undo;
@@ -297,15 +313,13 @@ void TMenuPage::LBCustomMenuDblClick() {
       undo.children.push_back(static_cast<int32_t>(i));
   undo.count = static_cast<int32_t>(e.Menus.size());
   menu.Name = name;
-  menu.ScriptId = form.scriptId;
-  menu.Parent = form.parentIndex >= 1 && form.parentIndex < form.parents.size()
-                    ? AnsiBytes(form.parents[form.parentIndex])
-                    : std::string();
-  SetFlag(menu.Flags, mfVisible, form.visible);
-  SetFlag(menu.Flags, mfEnabled, form.enabled);
-  SetFlag(menu.Flags, mfTransparent, form.transparent);
-  menu.TransparentColor = form.colour;
-  SetPicture(menu, form.picture);
+  menu.ScriptId = form.ScriptId;
+  menu.Parent = ChosenParent(form);
+  SetFlag(menu.Flags, mfVisible, form.Visible);
+  SetFlag(menu.Flags, mfEnabled, form.Enabled);
+  SetFlag(menu.Flags, mfTransparent, form.Transparent);
+  menu.TransparentColor = form.KeyColour;
+  SetPicture(menu, form.Picture);
   // The sub-items follow their renamed parent.
   for (const int32_t child : undo.children) e.Menus[static_cast<size_t>(child)]->Parent = name;
   window_.Undo() = std::move(undo);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -55,7 +56,7 @@ class TMenuPage : public QWidget {
   void UndoMenuChanged(UndoRecord& undo);
 
  private:
-  QStringList ParentChoices() const;
+  std::vector<std::string> ParentChoices() const;
   void MoveItem(int32_t from, int32_t to, int kind);
   TfmProject& window_;
   std::vector<bool> expandState_;

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "editor/data_module.h"
-#include "editor/pages/page_dialogs.h"
 #include "editor/pages/page_panels.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -93,24 +93,23 @@ void TPlaylistPage::SBAddPlaylistClick(bool modify) {
   const int32_t index = SelectedIndex();
   if (modify && index < 0) return;
   TPlayList* edited = modify ? e.Playlists[static_cast<size_t>(index)].get() : nullptr;
-  PlaylistForm form;
-  for (const auto& a : e.Animations) form.available << AnsiText(a->Name);
+  TPlaylistChoice form;
+  for (const auto& a : e.Animations) form.Available.push_back(a->Name);
   if (edited) {
-    form.title = AnsiText(edited->Name);
-    form.description = AnsiText(edited->Description);
-    for (const std::string& entry : edited->Entries) form.selected << AnsiText(entry);
-    form.reserved = edited->Reserved;
-    form.random = edited->PlayRandom == 1;
+    form.Title = edited->Name;
+    form.Description = edited->Description;
+    form.Selected = edited->Entries;
+    form.Reserved = edited->Reserved;
+    form.PlayRandom = edited->PlayRandom == 1;
   } else {
-    form.title = QStringLiteral("Playlist - ") + QString::number(e.Playlists.size() + 1);
+    form.Title = "Playlist - " + std::to_string(e.Playlists.size() + 1);
   }
   // Never one that leads back here: no playlist can hold itself, at any depth.
   for (const auto& p : e.Playlists)
-    if (p.get() != edited && (!edited || !PlaylistReaches(e, *p, *edited)))
-      form.available << AnsiText(Reference(p->Name));
+    if (p.get() != edited && (!edited || !PlaylistReaches(e, *p, *edited))) form.Available.push_back(Reference(p->Name));
   for (;;) {
-    if (!PageDialogs().EditPlaylist(&window_, form)) return;
-    const std::string title = AnsiBytes(form.title);
+    if (!ProjectDialogs().EditPlaylist(&window_, form)) return;
+    const std::string& title = form.Title;
     bool taken = false;
     for (const auto& p : e.Playlists) taken = taken || (p.get() != edited && SameText(p->Name, title));
     if (!taken) break;
@@ -122,13 +121,12 @@ void TPlaylistPage::SBAddPlaylistClick(bool modify) {
     target = e.Playlists.back().get();
   }
   const std::string oldName = target->Name;
-  target->Name = AnsiBytes(form.title);
-  target->Description = AnsiBytes(form.description);
-  target->PlayRandom = form.random ? 1 : 0;
-  target->Reserved = form.reserved;
+  target->Name = form.Title;
+  target->Description = form.Description;
+  target->PlayRandom = form.PlayRandom ? 1 : 0;
+  target->Reserved = form.Reserved;
   target->Entries.clear();
-  for (const QString& entry : form.selected) {
-    const std::string text = AnsiBytes(entry);
+  for (const std::string& text : form.Selected) {
     const TPlayList* named = Referenced(e, text);
     // An entry that would lead back to this playlist is dropped.
     if (named && PlaylistReaches(e, *named, *target)) continue;

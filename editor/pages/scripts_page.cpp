@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "editor/data_module.h"
-#include "editor/pages/page_dialogs.h"
 #include "editor/pages/page_panels.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -186,50 +186,50 @@ void TScriptsPage::ScriptsListSelectItem() {
 void TScriptsPage::SBAddScriptClick(int32_t& tag) {
   TKPFEditor& e = window_.Project();
   const int32_t request = tag;
-  ScriptEditorForm form;
-  for (const auto& s : e.Scripts) form.names << AnsiText(s->Name);
-  if (request == 1) form.nameChanged = [this](const QString& name) { SelectScriptByName(name); };
+  TScriptEditorChoice form;
+  form.Editor = &e;
+  for (const auto& s : e.Scripts) form.Names.push_back(s->Name);
+  if (request == 1) form.OnNameChange = [this](const std::string& name) { SelectScriptByName(AnsiText(name)); };
   if (e.Plugins)
     for (const std::string& entry : e.Plugins->PlayProperties)
-      form.playProperties << AnsiText(entry.substr(0, entry.find(';')));
+      form.PlayProperties.push_back(entry.substr(0, entry.find(';')));
   const int32_t nextId = e.NextScriptId;
   int32_t openedId = -1;
   bool shown = true;
   if (request != 0) {
     if (request >= 2) {
-      form.names.prepend(QString::fromLatin1(kSelectNoneScript));
-      form.names.prepend(QString::fromLatin1(kCreateNewScript));
-      form.requestTag = &tag;
+      form.Names.insert(form.Names.begin(), {kCreateNewScript, kSelectNoneScript});
+      form.ChooserTag = &tag;
       SelectId(request - 2);
     }
     openedId = SelectedId();
     if (const TTuvoScript* s = e.ScriptById(openedId)) {
-      form.script = s;
-      form.name = AnsiText(s->Name);
-      form.trigger = s->Trigger;
+      form.Script = s;
+      form.Name = s->Name;
+      form.Trigger = s->Trigger;
     } else {
       shown = false;  // nothing to open: as if cancelled
     }
   }
-  const bool ok = shown && PageDialogs().EditScript(&window_, e, form);
+  const bool ok = shown && ProjectDialogs().EditScript(&window_, form);
   if (!ok) {
     if (tag >= 2) tag = SelectedId() < 0 ? -1 : 0;
     if (request == 0) e.NextScriptId = nextId;
     return;
   }
-  const std::string name = AnsiBytes(form.name);
-  if (tag != 0 && form.name == QLatin1String(kSelectNoneScript)) {
+  const std::string& name = form.Name;
+  if (tag != 0 && name == kSelectNoneScript) {
     if (tag >= 2) tag = -1;
     return;
   }
   if (tag != 0) {
     // The name chooses the script; a name no script has renames the one opened.
-    SelectScriptByName(form.name);
+    SelectScriptByName(AnsiText(name));
     int32_t id = SelectedId();
     if (id < 0 && e.ScriptById(openedId)) id = openedId;
     if (id >= 0) {
       const TTuvoScript* s = e.ScriptById(id);
-      e.ModifyScript(id, name, &form.lines, form.trigger, s->Description);
+      e.ModifyScript(id, name, &form.Lines, form.Trigger, s->Description);
       SelectId(id);
       if (tag >= 2) tag = id;
       return;
@@ -237,7 +237,7 @@ void TScriptsPage::SBAddScriptClick(int32_t& tag) {
   }
   // A new script (asked for, or "[Create New Script]" chosen) never replaces one of
   // the same name: it gets a free name.
-  const int32_t id = e.AddScript(FreeScriptName(e, name), "", &form.lines, form.trigger);
+  const int32_t id = e.AddScript(FreeScriptName(e, name), "", &form.Lines, form.Trigger);
   if (id > 0) {
     SelectId(id);
     tag = id;

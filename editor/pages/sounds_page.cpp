@@ -8,8 +8,8 @@
 
 #include <exception>
 
-#include "editor/pages/page_dialogs.h"
 #include "editor/pages/page_panels.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -140,7 +140,11 @@ void TSoundsPage::SBAssignSoundClick() {
   const int32_t index = SelectedIndex();
   TKPFEditor& e = window_.Project();
   if (e.Animations.empty() || index < 0) return;
-  if (!PageDialogs().AssignSound(&window_, e, index)) return;
+  TAssignSoundChoice choice;
+  choice.FileName = e.Sounds[static_cast<size_t>(index)]->FileName;
+  choice.SoundIndex = index;
+  for (const auto& a : e.Animations) choice.Animations.push_back(a.get());
+  if (!ProjectDialogs().AssignSound(&window_, choice)) return;
   if (const TTuvoEvent* a = e.CurrentAnimation()) e.SelectFrame(a->FrameIndex);
   window_.Refresh(ProjectView::ShownAnimation);
   window_.SetModified(true);

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "editor/data_module.h"
-#include "editor/pages/page_dialogs.h"
 #include "editor/pages/page_panels.h"
+#include "editor/project_dialogs.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -86,18 +86,18 @@ void TVariablesPage::SBAddVariableClick(bool modify) {
   TKPFEditor& e = window_.Project();
   const int32_t id = SelectedId();
   if (modify && id < 0) return;
-  VariableForm form;
+  TVariableChoice form;
+  form.Project = &e;
   if (modify) {
     const TTuvoVariable& v = *e.VariableById(id);
-    form.name = form.currentName = AnsiText(v.Name);
-    form.type = v.ValueType == vtString ? 1 : 0;
-    form.value = AnsiText(VarToText(v.Value));
+    form.Name = form.OldName = v.Name;
+    form.ValueType = v.ValueType == vtString ? 1 : 0;
+    form.Value = VarToText(v.Value);
   }
-  if (!PageDialogs().EditVariable(&window_, e, form)) return;
-  const uint8_t type = form.type == 1 ? vtString : vtInteger;
-  const std::string value = AnsiBytes(form.value);
-  if (modify) e.ModifyVariable(id, AnsiBytes(form.name), value, type);
-  else e.AddVariable(AnsiBytes(form.name), type, value);
+  if (!ProjectDialogs().EditVariable(&window_, form)) return;
+  const uint8_t type = form.ValueType == 1 ? vtString : vtInteger;
+  if (modify) e.ModifyVariable(id, form.Name, form.Value, type);
+  else e.AddVariable(form.Name, type, form.Value);
 }
 
 void TVariablesPage::SBDeleteVariableClick() {

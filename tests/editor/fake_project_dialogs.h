@@ -30,6 +30,7 @@ struct FakeProjectDialogs : IProjectDialogs {
   std::function<bool(TResizeCanvasChoice&)> resizeCanvas;
   std::function<bool(TScriptEditorChoice&)> editScript;
   std::function<bool(TFormDesignerChoice&)> designForm;
+  std::function<void(TTuvoForm&)> previewForm;
   std::function<void(TfmProject&, int32_t& tag)> chooseScript;
   std::function<bool(TKPFEditor&, std::string& name, int32_t colour, std::vector<uint8_t>& records)> convertForm;
   int opened = 0;  // calls of any dialog
@@ -56,6 +57,10 @@ struct FakeProjectDialogs : IProjectDialogs {
   bool ResizeCanvas(QWidget*, TResizeCanvasChoice& c) override { return Run(resizeCanvas, c); }
   bool EditScript(QWidget*, TScriptEditorChoice& c) override { return Run(editScript, c); }
   bool DesignForm(QWidget*, TFormDesignerChoice& c) override { return Run(designForm, c); }
+  void PreviewForm(QWidget*, TKPFEditor&, TTuvoForm& form) override {
+    ++opened;
+    if (previewForm) previewForm(form);
+  }
   void ChooseScript(TfmProject& window, int32_t& tag) override {
     ++opened;
     if (chooseScript) chooseScript(window, tag); else tag = 0;

@@ -14,14 +14,16 @@ class MenuPageTest : public test::PagesTest {
  protected:
   TMenuPage& Page() { return *project->MenuPage(); }
   // Answers the menu dialog once with these values.
-  void Answer(const QString& caption, int parent = 0, bool transparent = false) {
-    pageDialogs.menu = [=](MenuItemForm& f) {
-      f.caption = caption;
-      f.parentIndex = parent;
-      f.transparent = transparent;
+  void Answer(const std::string& caption, int parent = 0, bool transparent = false) {
+    pageDialogs.editMenuItem = [=, this](TMenuItemChoice& f) {
+      ++menus;
+      f.Caption = caption;
+      f.ParentIndex = parent;
+      f.Transparent = transparent;
       return true;
     };
   }
+  int menus = 0;
   std::vector<std::string> Names() const {
     std::vector<std::string> n;
     for (const auto& m : project->Project().Menus) n.push_back(m->Name);
@@ -92,14 +94,16 @@ TEST_F(MenuPageTest, PicturesAreMaskedByTheirKeyColourOnlyWhenTransparent) {
 
 TEST_F(MenuPageTest, ANewItemIsWrittenWithItsFlagsColourScriptAndParent) {
   Page().SelectIndex(0);
-  pageDialogs.menu = [](MenuItemForm& f) {
-    EXPECT_EQ(f.parents, QStringList({"<Top Menu>", "File", "Open", "Quit"}));
-    EXPECT_EQ(f.parentIndex, 1);  // Add Sub Menu starts under the selected item
-    f.caption = QStringLiteral("Save");
-    f.enabled = false;
-    f.transparent = true;
-    f.colour = 0x00FF00;
-    f.scriptId = 1;
+  pageDialogs.editMenuItem = [](TMenuItemChoice& f) {
+    EXPECT_EQ(f.Parents, (std::vector<std::string>{"<Top Menu>", "File", "Open", "Quit"}));
+    EXPECT_EQ(f.ParentIndex, 1);  // Add Sub Menu starts under the selected item
+    EXPECT_TRUE(f.Visible);
+    EXPECT_TRUE(f.Enabled);
+    f.Caption = "Save";
+    f.Enabled = false;
+    f.Transparent = true;
+    f.KeyColour = 0x00FF00;
+    f.ScriptId = 1;
     return true;
   };
   Page().SBAddMenuClick(true);
@@ -131,9 +135,9 @@ TEST_F(MenuPageTest, ANewItemIsWrittenWithItsFlagsColourScriptAndParent) {
 TEST_F(MenuPageTest, ASubMenuWithoutSelectionOffersTheTopMenuAndStaysTopLevel) {
   Page().SelectIndex(-1);
   int offered = -1;
-  pageDialogs.menu = [&](MenuItemForm& f) {
-    offered = f.parentIndex;
-    f.caption = QStringLiteral("Help");
+  pageDialogs.editMenuItem = [&](TMenuItemChoice& f) {
+    offered = f.ParentIndex;
+    f.Caption = "Help";
     return true;
   };
   Page().SBAddMenuClick(true);
@@ -143,8 +147,8 @@ TEST_F(MenuPageTest, ASubMenuWithoutSelectionOffersTheTopMenuAndStaysTopLevel) {
 
 TEST_F(MenuPageTest, ATakenNameIsRefusedAndTheDialogShowsAgain) {
   int shown = 0;
-  pageDialogs.menu = [&](MenuItemForm& f) {
-    f.caption = ++shown == 1 ? QStringLiteral("Quit") : QStringLiteral("Quit2");
+  pageDialogs.editMenuItem = [&](TMenuItemChoice& f) {
+    f.Caption = ++shown == 1 ? "Quit" : "Quit2";
     return true;
   };
   Page().SBAddMenuClick(false);
@@ -155,7 +159,7 @@ TEST_F(MenuPageTest, ATakenNameIsRefusedAndTheDialogShowsAgain) {
 
   // Modify: the clash ends the command without a change.
   Page().SelectIndex(3);
-  Answer(QStringLiteral("File"));
+  Answer("File");
   const auto before = test::WrittenProject(E());
   Page().LBCustomMenuDblClick();
   EXPECT_EQ(test::WrittenProject(E()), before);
@@ -183,7 +187,7 @@ TEST_F(MenuPageTest, AnItemWithSubItemsIsNotRemoved) {
 
 TEST_F(MenuPageTest, RenamingAnItemTakesItsSubItemsAlong) {
   Page().SelectIndex(0);
-  Answer(QStringLiteral("Document"));
+  Answer("Document");
   Page().LBCustomMenuDblClick();
   EXPECT_EQ(E().Menus[0]->Name, "Document");
   EXPECT_EQ(E().Menus[1]->Parent, "Document");
@@ -219,13 +223,16 @@ TEST_F(MenuPageTest, EveryMenuUndoGivesBackTheProjectByteForByte) {
       {"remove an item with its own flags, colour and picture", 12, 3, [](TMenuPage& p) { p.SBRemoveMenuClick(); }},
       {"rename a parent and change its flags", 13, 0,
        [this](TMenuPage& p) {
-         pageDialogs.menu = [](MenuItemForm& f) {
-           f.caption = QStringLiteral("Document");
-           f.visible = false;
-           f.transparent = true;
-           f.colour = 0x123456;
-           f.picture.reset();
-           f.scriptId = 2;
+         pageDialogs.editMenuItem = [](TMenuItemChoice& f) {
+           EXPECT_EQ(f.Caption, "File");
+           EXPECT_EQ(f.ScriptId, 1);
+           EXPECT_TRUE(f.Picture && f.Picture->Width == 1);
+           f.Caption = "Document";
+           f.Visible = false;
+           f.Transparent = true;
+           f.KeyColour = 0x123456;
+           f.Picture.reset();
+           f.ScriptId = 2;
            return true;
          };
          p.LBCustomMenuDblClick();
@@ -258,7 +265,7 @@ TEST_F(MenuPageTest, EveryMenuUndoGivesBackTheProjectByteForByte) {
 }
 
 TEST_F(MenuPageTest, AStaleMenuUndoTouchesNoOtherItem) {
-  Answer(QStringLiteral("New"));
+  Answer("New");
   Page().SBAddMenuClick(false);
   // The list changes behind the record.
   E().Menus.erase(E().Menus.begin() + 3);
@@ -277,11 +284,12 @@ TEST_F(MenuPageTest, AStaleMenuUndoTouchesNoOtherItem) {
 
 TEST_F(MenuPageTest, ACancelledDialogChangesNothing) {
   const auto before = test::WrittenProject(E());
+  pageDialogs.editMenuItem = [this](TMenuItemChoice&) { return ++menus, false; };
   Page().SelectIndex(0);
   Page().SBAddMenuClick(false);
   Page().SBAddMenuClick(true);
   Page().LBCustomMenuDblClick();
-  EXPECT_EQ(pageDialogs.menus, 3);
+  EXPECT_EQ(menus, 3);
   EXPECT_EQ(test::WrittenProject(E()), before);
   EXPECT_EQ(project->Undo().kind, 0);
   EXPECT_FALSE(project->IsModified());

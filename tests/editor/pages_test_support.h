@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "editor/main_window.h"
-#include "editor/pages/page_dialogs.h"
 #include "editor/project_window.h"
 #include "editor_test_support.h"
+#include "fake_project_dialogs.h"
 #include "model/kpf_editor.h"
 #include "model/project_dump.h"
 #include "util/rv_bitmap.h"
@@ -22,24 +22,6 @@
 #include "util/stream_io.h"
 
 namespace tuvo::test {
-
-struct FakePageDialogs : IPageDialogs {
-  // Each answers a dialog; the default cancels. The counters say how often each opened.
-  std::function<bool(MenuItemForm&)> menu = [](MenuItemForm&) { return false; };
-  std::function<bool(PlaylistForm&)> playlist = [](PlaylistForm&) { return false; };
-  std::function<bool(VariableForm&)> variable = [](VariableForm&) { return false; };
-  std::function<bool(ScriptEditorForm&)> script = [](ScriptEditorForm&) { return false; };
-  std::function<bool(FormDesignerForm&)> form = [](FormDesignerForm&) { return false; };
-  std::function<bool(int32_t)> assign = [](int32_t) { return false; };
-  int menus = 0, playlists = 0, variables = 0, scripts = 0, forms = 0, assigns = 0, previews = 0;
-  bool EditMenuItem(QWidget*, TKPFEditor&, MenuItemForm& f) override { return ++menus, menu(f); }
-  bool EditPlaylist(QWidget*, PlaylistForm& f) override { return ++playlists, playlist(f); }
-  bool EditVariable(QWidget*, TKPFEditor&, VariableForm& f) override { return ++variables, variable(f); }
-  bool EditScript(QWidget*, TKPFEditor&, ScriptEditorForm& f) override { return ++scripts, script(f); }
-  bool EditForm(QWidget*, TKPFEditor&, FormDesignerForm& f) override { return ++forms, form(f); }
-  bool AssignSound(QWidget*, TKPFEditor&, int32_t i) override { return ++assigns, assign(i); }
-  void PreviewForm(QWidget*, TKPFEditor&, TTuvoForm&) override { ++previews; }
-};
 
 // The written project, inflated; a difference prints the section listing.
 struct ProjectContent {
@@ -92,7 +74,6 @@ class PagesTest : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
-    oldPageDialogs = SetPageDialogs(&pageDialogs);
     window = std::make_unique<TfmTuvo>(QStringList());
     project = new TfmProject(Path("p.kpf"));
     window->AddProjectWindow(project);
@@ -145,7 +126,6 @@ class PagesTest : public EditorFixture {
   }
   void TearDown() override {
     window.reset();
-    SetPageDialogs(oldPageDialogs);
     EditorFixture::TearDown();
   }
   TKPFEditor& E() { return project->Project(); }
@@ -163,12 +143,9 @@ class PagesTest : public EditorFixture {
     E().Playlists.push_back(std::move(p));
   }
 
-  FakePageDialogs pageDialogs;
+  FakeProjectDialogs pageDialogs;  // installed while the test runs
   std::unique_ptr<TfmTuvo> window;
   TfmProject* project = nullptr;
-
- private:
-  IPageDialogs* oldPageDialogs = nullptr;
 };
 
 }  // namespace tuvo::test

@@ -37,8 +37,10 @@ TEST_F(ProjectPagesTest, AnAddedSoundIsAssignedAndItsUndoRemovesIt) {
   const QString file = WriteFile("music/ding.wav", QByteArray("RIFFdata", 8));
   dialogs.fileNames = {file};
   int assigned = -1;
-  pageDialogs.assign = [&](int32_t index) {
-    assigned = index;
+  pageDialogs.assignSound = [&](TAssignSoundChoice& c) {
+    assigned = c.SoundIndex;
+    EXPECT_EQ(c.FileName, file.toStdString());
+    EXPECT_EQ(c.Animations.size(), 2u);
     return true;
   };
   const auto before = WrittenProject(E());
@@ -60,7 +62,7 @@ TEST_F(ProjectPagesTest, ASoundThatCannotBeReadLeavesNothingToUndo) {
   EXPECT_EQ(E().Sounds.size(), 1u);
   EXPECT_EQ(project->Undo().kind, 0);
   EXPECT_EQ(ask.messages.size(), 1u);
-  EXPECT_EQ(pageDialogs.assigns, 0);
+  EXPECT_EQ(pageDialogs.opened, 0);  // nothing to assign
 }
 
 TEST_F(ProjectPagesTest, DeletingASoundRemovesItsRowAndTheFramesReferences) {
@@ -81,12 +83,12 @@ TEST_F(ProjectPagesTest, DeletingASoundRemovesItsRowAndTheFramesReferences) {
 // ---- playlists ----
 
 TEST_F(ProjectPagesTest, ANewPlaylistIsOfferedEveryAnimationAndPlaylist) {
-  pageDialogs.playlist = [](PlaylistForm& f) {
-    EXPECT_EQ(f.title, QStringLiteral("Playlist - 3"));
-    EXPECT_EQ(f.available, QStringList({"Idle", "Walk", "<<Short>>", "<<Long>>"}));
-    f.selected = {QStringLiteral("Walk"), QStringLiteral("<<Long>>")};
-    f.random = true;
-    f.reserved = 7;
+  pageDialogs.editPlaylist = [](TPlaylistChoice& f) {
+    EXPECT_EQ(f.Title, "Playlist - 3");
+    EXPECT_EQ(f.Available, (TStrings{"Idle", "Walk", "<<Short>>", "<<Long>>"}));
+    f.Selected = {"Walk", "<<Long>>"};
+    f.PlayRandom = true;
+    f.Reserved = 7;
     return true;
   };
   project->PlaylistPage()->SBAddPlaylistClick(false);
@@ -106,7 +108,7 @@ TEST_F(ProjectPagesTest, APlaylistIsNeverOfferedOneThatLeadsBackToIt) {
   project->PlaylistPage()->Fill();
   struct Case {
     int row;
-    QStringList offered;
+    TStrings offered;
   } cases[] = {
       {0, {"Idle", "Walk"}},                           // Short: both others lead to it
       {1, {"Idle", "Walk", "<<Short>>"}},              // Long: Third leads to it
@@ -114,9 +116,9 @@ TEST_F(ProjectPagesTest, APlaylistIsNeverOfferedOneThatLeadsBackToIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    QStringList offered;
-    pageDialogs.playlist = [&](PlaylistForm& f) {
-      offered = f.available;
+    TStrings offered;
+    pageDialogs.editPlaylist = [&](TPlaylistChoice& f) {
+      offered = f.Available;
       return false;
     };
     project->PlaylistPage()->PlayList->setCurrentRow(c.row);
@@ -125,8 +127,8 @@ TEST_F(ProjectPagesTest, APlaylistIsNeverOfferedOneThatLeadsBackToIt) {
   }
   // An entry that would close a cycle is dropped even when the dialog returns it.
   project->PlaylistPage()->PlayList->setCurrentRow(0);
-  pageDialogs.playlist = [](PlaylistForm& f) {
-    f.selected = {QStringLiteral("Idle"), QStringLiteral("<<Third>>"), QStringLiteral("<<Short>>")};
+  pageDialogs.editPlaylist = [](TPlaylistChoice& f) {
+    f.Selected = {"Idle", "<<Third>>", "<<Short>>"};
     return true;
   };
   project->PlaylistPage()->SBAddPlaylistClick(true);
@@ -135,11 +137,11 @@ TEST_F(ProjectPagesTest, APlaylistIsNeverOfferedOneThatLeadsBackToIt) {
 
 TEST_F(ProjectPagesTest, ModifyingUnderANewTitleRenamesThePlaylistAndItsReferences) {
   project->PlaylistPage()->PlayList->setCurrentRow(0);
-  pageDialogs.playlist = [](PlaylistForm& f) {
-    EXPECT_EQ(f.title, QStringLiteral("Short"));
-    EXPECT_EQ(f.selected, QStringList{"Idle"});
-    f.title = QStringLiteral("Brief");
-    f.selected = {QStringLiteral("Walk")};
+  pageDialogs.editPlaylist = [](TPlaylistChoice& f) {
+    EXPECT_EQ(f.Title, "Short");
+    EXPECT_EQ(f.Selected, TStrings{"Idle"});
+    f.Title = "Brief";
+    f.Selected = {"Walk"};
     return true;
   };
   project->PlaylistPage()->SBAddPlaylistClick(true);
@@ -152,8 +154,8 @@ TEST_F(ProjectPagesTest, ModifyingUnderANewTitleRenamesThePlaylistAndItsReferenc
 
 TEST_F(ProjectPagesTest, APlaylistTitleThatIsTakenIsRefused) {
   int shown = 0;
-  pageDialogs.playlist = [&](PlaylistForm& f) {
-    f.title = ++shown == 1 ? QStringLiteral("LONG") : QStringLiteral("Other");
+  pageDialogs.editPlaylist = [&](TPlaylistChoice& f) {
+    f.Title = ++shown == 1 ? "LONG" : "Other";
     return true;
   };
   project->PlaylistPage()->SBAddPlaylistClick(false);
@@ -186,13 +188,14 @@ TEST_F(ProjectPagesTest, AddingAndChangingAFormAreUndoneByteForByte) {
     TearDown();
     SetUp();
     int32_t offeredId = 0;
-    pageDialogs.form = [&](FormDesignerForm& f) {
-      offeredId = f.formId;
+    pageDialogs.designForm = [&](TFormDesignerChoice& f) {
+      offeredId = f.NextFormId;
       if (c.modify) {
-        EXPECT_EQ(f.records, test::EmptyFormRecords());
+        EXPECT_EQ(f.Records, test::EmptyFormRecords());
+        EXPECT_EQ(f.Name, "Setup");
       }
-      f.output = designed;
-      f.formName = QStringLiteral("Chat");
+      f.Records = designed;
+      f.Name = "Chat";
       return true;
     };
     if (c.modify) project->FormsPage()->SelectIndex(0);
@@ -214,9 +217,9 @@ TEST_F(ProjectPagesTest, AddingAndChangingAFormAreUndoneByteForByte) {
 }
 
 TEST_F(ProjectPagesTest, AFormUndoActsOnlyOnTheFormItRecorded) {
-  pageDialogs.form = [](FormDesignerForm& f) {
-    f.output = test::EmptyFormRecords();
-    f.formName = QStringLiteral("Second");
+  pageDialogs.designForm = [](TFormDesignerChoice& f) {
+    f.Records = test::EmptyFormRecords();
+    f.Name = "Second";
     return true;
   };
   project->FormsPage()->SBAddFormClick(false);
@@ -235,11 +238,13 @@ TEST_F(ProjectPagesTest, AFormUndoActsOnlyOnTheFormItRecorded) {
 }
 
 TEST_F(ProjectPagesTest, PreviewAndCancelledDesigner) {
+  std::vector<std::string> previewed;
+  pageDialogs.previewForm = [&](TTuvoForm& f) { previewed.push_back(f.Name); };
   project->FormsPage()->SBPreviewFormClick();  // nothing selected
-  EXPECT_EQ(pageDialogs.previews, 0);
+  EXPECT_TRUE(previewed.empty());
   project->FormsPage()->SelectIndex(0);
   project->FormsPage()->SBPreviewFormClick();
-  EXPECT_EQ(pageDialogs.previews, 1);
+  EXPECT_EQ(previewed, std::vector<std::string>{"Setup"});
   const auto before = WrittenProject(E());
   project->FormsPage()->SBAddFormClick(true);
   EXPECT_EQ(WrittenProject(E()), before);
@@ -256,11 +261,11 @@ TEST_F(ProjectPagesTest, VariablesAreListedAndChangedThroughTheirCommands) {
   EXPECT_EQ(list.topLevelItem(0)->text(2), QStringLiteral("5"));
   EXPECT_EQ(list.topLevelItem(1)->text(1), QStringLiteral("Text"));
 
-  pageDialogs.variable = [](VariableForm& f) {
-    EXPECT_EQ(f.currentName, QString());
-    f.name = QStringLiteral("Count");
-    f.type = 0;
-    f.value = QStringLiteral("12");
+  pageDialogs.editVariable = [](TVariableChoice& f) {
+    EXPECT_EQ(f.OldName, "");
+    f.Name = "Count";
+    f.ValueType = 0;
+    f.Value = "12";
     return true;
   };
   project->VariablesPage()->SBAddVariableClick(false);
@@ -270,12 +275,12 @@ TEST_F(ProjectPagesTest, VariablesAreListedAndChangedThroughTheirCommands) {
 
   const auto before = WrittenProject(E());
   project->VariablesPage()->SelectId(E().VariableByName("Name")->Id);
-  pageDialogs.variable = [](VariableForm& f) {
-    EXPECT_EQ(f.name, QStringLiteral("Name"));
-    EXPECT_EQ(f.currentName, QStringLiteral("Name"));
-    EXPECT_EQ(f.type, 1);
-    EXPECT_EQ(f.value, QStringLiteral("Tuvo"));
-    f.value = QStringLiteral("Desk");
+  pageDialogs.editVariable = [](TVariableChoice& f) {
+    EXPECT_EQ(f.Name, "Name");
+    EXPECT_EQ(f.OldName, "Name");
+    EXPECT_EQ(f.ValueType, 1);
+    EXPECT_EQ(f.Value, "Tuvo");
+    f.Value = "Desk";
     return true;
   };
   project->VariablesPage()->SBAddVariableClick(true);

@@ -63,34 +63,35 @@ TEST_F(ScriptChooserTest, TheTagCarriesTheRequestInAndTheAnswerOut) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    pageDialogs.scripts = 0;
+    int scripts = 0;
     if (c.tag == 1 && c.shown) Page().SelectId(1);
-    ScriptEditorForm seen;
-    pageDialogs.script = [&](ScriptEditorForm& f) {
-      seen.names = f.names;
-      seen.name = f.name;
-      seen.trigger = f.trigger;
-      f.name = QString::fromLatin1(c.typed);
-      f.lines.push_back(NewExeAction());
-      f.trigger = 4;
-      if (c.answer == Answer::CreateNew) *f.requestTag = 0;
+    TScriptEditorChoice seen;
+    pageDialogs.editScript = [&](TScriptEditorChoice& f) {
+      ++scripts;
+      seen.Names = f.Names;
+      seen.Name = f.Name;
+      seen.Trigger = f.Trigger;
+      f.Name = c.typed;
+      f.Lines.push_back(NewExeAction());
+      f.Trigger = 4;
+      if (c.answer == Answer::CreateNew) *f.ChooserTag = 0;
       return c.answer != Answer::Cancel;
     };
     const int32_t nextId = E().NextScriptId;
     int32_t tag = c.tag;
     project->SBAddScriptClick(tag);
-    EXPECT_EQ(pageDialogs.scripts, c.shown ? 1 : 0);
+    EXPECT_EQ(scripts, c.shown ? 1 : 0);
     EXPECT_EQ(tag, c.out == 100 ? nextId : c.out);
     EXPECT_EQ(Names(), c.names);
     EXPECT_EQ(E().NextScriptId, c.out == 100 ? nextId + 1 : nextId);
     if (c.tag >= 2 && c.shown) {
-      ASSERT_GE(seen.names.size(), 2);
-      EXPECT_EQ(seen.names[0], QStringLiteral("[Create New Script]"));
-      EXPECT_EQ(seen.names[1], QStringLiteral("[Select None]"));
-      EXPECT_EQ(seen.name, QStringLiteral("Bye"));
+      ASSERT_GE(seen.Names.size(), 2u);
+      EXPECT_EQ(seen.Names[0], "[Create New Script]");
+      EXPECT_EQ(seen.Names[1], "[Select None]");
+      EXPECT_EQ(seen.Name, "Bye");
     }
     if (c.tag == 1 && c.shown) {
-      EXPECT_EQ(seen.trigger, 2);  // Hello's trigger
+      EXPECT_EQ(seen.Trigger, 2);  // Hello's trigger
     }
     if (c.answer == Answer::Ok && c.shown && c.out > 0) {
       const TTuvoScript* s = E().ScriptById(c.out == 100 ? nextId : c.out);
@@ -105,9 +106,9 @@ TEST_F(ScriptChooserTest, TheTagCarriesTheRequestInAndTheAnswerOut) {
 }
 
 TEST_F(ScriptChooserTest, ANewScriptNamedLikeAnotherGetsAFreeNameInsteadOfReplacingIt) {
-  pageDialogs.script = [](ScriptEditorForm& f) {
-    f.name = QStringLiteral("hello");
-    f.lines.push_back(NewExeAction());
+  pageDialogs.editScript = [](TScriptEditorChoice& f) {
+    f.Name = "hello";
+    f.Lines.push_back(NewExeAction());
     return true;
   };
   Page().NewScript();
@@ -183,8 +184,10 @@ TEST_F(ScriptChooserTest, AFrameGivesItsScriptThroughTheChooser) {
   // A frame's script: its id + 2 in, the chosen id out; a frame without one asks for a new one.
   TTuvoFrame& frame = *E().Animations[0]->Frames[0];
   frame.ScriptId = 2;
-  pageDialogs.script = [](ScriptEditorForm& f) {
-    f.name = QStringLiteral("[Select None]");
+  int scripts = 0;
+  pageDialogs.editScript = [&](TScriptEditorChoice& f) {
+    ++scripts;
+    f.Name = "[Select None]";
     return true;
   };
   int32_t tag = frame.ScriptId + 2;
@@ -194,7 +197,7 @@ TEST_F(ScriptChooserTest, AFrameGivesItsScriptThroughTheChooser) {
   tag = frame.ScriptId + 2;
   project->SBAddScriptClick(tag);
   EXPECT_EQ(tag, -1);
-  EXPECT_EQ(pageDialogs.scripts, 1);  // no window for the missing one
+  EXPECT_EQ(scripts, 1);  // no window for the missing one
 }
 
 }  // namespace
