@@ -15,6 +15,8 @@
 #include "editor/script_editor/script_editor.h"
 #include "model/forms/form_design.h"
 #include "editor/project_window.h"
+#include "editor/user_prompts.h"
+#include "player/forms/custom_form.h"
 
 namespace tuvo {
 
@@ -54,7 +56,16 @@ class TProjectDialogs final : public IProjectDialogs {
   bool DesignForm(QWidget* parent, TFormDesignerChoice& choice) override {
     return editor::RunFormDesigner(parent, choice);
   }
-  void PreviewForm(QWidget*, TKPFEditor&, TTuvoForm&) override {}
+  void PreviewForm(QWidget*, TKPFEditor&, TTuvoForm& form) override {
+    TfmCustomForm preview;
+    try {
+      preview.LoadFromStream(form.Records());
+    } catch (const EReadError& e) {
+      AskUser().Message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+      return;
+    }
+    preview.ShowForm(1);
+  }
   // The project window's own chooser (its Scripts page and the script editor).
   void ChooseScript(TfmProject& window, int32_t& tag) override { window.SBAddScriptClick(tag); }
   bool ConvertForm(QWidget*, TKPFEditor&, std::string& name, int32_t colour, std::vector<uint8_t>& records) override {
