@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -155,6 +156,43 @@ void BM_PlayerLoad(benchmark::State& state) {
   state.counters["inflated_mib"] = double(Data().inflated) / (1 << 20);
 }
 BENCHMARK(BM_PlayerLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same project read from its file, as the player opens one. Target: the memory the
+// load holds at its peak <= 1.1 x the inflated size (peak_ratio), the time still
+// <= 1.3 x the raw uncompress of bytes already in memory (ratio).
+void BM_PlayerLoadFromFile(benchmark::State& state) {
+  tuvo::SetReportHandler([](tuvo::ReportKind, const std::string&) {});
+  const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tuvo-load-bench.kpf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(Data().file.data()), std::streamsize(Data().file.size()));
+  }
+  double loadTotal = 0, rawTotal = 0, peak = 0;
+  for (auto _ : state) {
+    tuvo::TKPF project;
+    std::unique_ptr<tuvo::TRVMemoryFile> media;
+    const long before = StatusKiB("VmRSS:");
+    ResetPeak();
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      tuvo::TFileStream file(path, tuvo::TFileStream::Mode::OpenRead);
+      tuvo::LoadPlayerProject(project, file, media);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    peak = std::max(peak, double(StatusKiB("VmHWM:") - before) / 1024);
+    state.SetIterationTime(seconds);
+    if (project.ImagePool.size() != size_t(kFrames)) state.SkipWithError("load failed");
+    loadTotal += seconds;
+    rawTotal += RawUncompressSeconds();
+  }
+  std::remove(path.c_str());
+  const double inflated = double(Data().inflated) / (1 << 20);
+  state.counters["ratio"] = rawTotal > 0 ? loadTotal / rawTotal : 0;
+  state.counters["peak_mib"] = peak;
+  state.counters["inflated_mib"] = inflated;
+  state.counters["peak_ratio"] = inflated > 0 ? peak / inflated : 0;
+}
+BENCHMARK(BM_PlayerLoadFromFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -142,7 +142,8 @@ class TCustomKPFPlayer : public TKPF {
   // replaces the built-in one (which knows the screen and position tokens) when set.
   void EvalStartPosition(TTuvoEvent& Animation, int32_t& X, int32_t& Y);
   std::function<bool(TTuvoEvent& Animation, int32_t& X, int32_t& Y)> StartPositionEvaluator;
-  // Project loading.
+  // Project loading. A project file is inflated as it is read, never held whole.
+  void LoadFromFile(const std::string& FileName);
   void LoadFromStreamCopy(TStream& Stream);
   // The payload of a built program; an empty name reads the running program's own file.
   void LoadFromExecutable(const std::string& FileName);

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "util/stream.h"
 
 namespace tuvo {
 namespace {
@@ -57,9 +62,15 @@ void TRVMemoryFile::Resize(int64_t newSize) {
   size_ = newSize;
 }
 
-std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(const uint8_t* data, int64_t size, int64_t maxSize) {
-  if (data == nullptr || size <= 0 || size > INT32_MAX) return nullptr;
-  // Pictures are already packed, so the project seldom inflates to much more than its size.
+namespace {
+
+// Inflates one zlib stream whose input comes in pieces from next (it gives the next
+// piece, empty at the end) into a new anonymous block.
+std::unique_ptr<TRVMemoryFile> InflatePieces(int64_t size, int64_t maxSize,
+                                             const std::function<std::pair<const uint8_t*, size_t>()>& next) {
+  if (size <= 0) return nullptr;
+  // Pictures are already packed, so the project seldom inflates to much more than its
+  // size. Pages of the block that are never written are never made.
   int64_t capacity = std::min<int64_t>(std::max<int64_t>(size * 2, 64 * 1024), maxSize);
   std::unique_ptr<TRVMemoryFile> block;
   try {
@@ -70,12 +81,17 @@ std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(const uint8_t* data, int64_t 
   z_stream z{};
   z.zalloc = [](voidpf, uInt items, uInt n) -> voidpf { return std::calloc(items, n); };
   z.zfree = [](voidpf, voidpf address) { std::free(address); };
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
   if (inflateInit(&z) != Z_OK) return nullptr;
   bool ok = false;
+  bool inputEnded = false;
   try {
     for (;;) {
+      if (z.avail_in == 0 && !inputEnded) {
+        const auto [piece, length] = next();
+        z.next_in = const_cast<Bytef*>(piece);
+        z.avail_in = static_cast<uInt>(length);
+        inputEnded = length == 0;
+      }
       const int64_t produced = static_cast<int64_t>(z.total_out);
       if (produced == capacity) {
         if (capacity >= maxSize) break;
@@ -90,9 +106,8 @@ std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(const uint8_t* data, int64_t 
         break;
       }
       if (r != Z_OK && r != Z_BUF_ERROR) break;
-      // No progress with room to spare: the stream was cut short.
-      if (r == Z_BUF_ERROR && z.avail_out != 0) break;
-      if (z.avail_in == 0 && z.avail_out != 0) break;
+      // No input left and room to spare: the stream was cut short.
+      if (inputEnded && z.avail_in == 0 && z.avail_out != 0) break;
     }
     if (ok) block->Resize(static_cast<int64_t>(z.total_out));
   } catch (const EMemoryFileError&) {
@@ -101,6 +116,32 @@ std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(const uint8_t* data, int64_t 
   inflateEnd(&z);
   if (!ok) return nullptr;
   return block;
+}
+
+}  // namespace
+
+std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(const uint8_t* data, int64_t size, int64_t maxSize) {
+  if (data == nullptr || size <= 0 || size > INT32_MAX) return nullptr;
+  bool given = false;
+  return InflatePieces(size, maxSize, [&]() -> std::pair<const uint8_t*, size_t> {
+    if (given) return {nullptr, 0};
+    given = true;
+    return {data, static_cast<size_t>(size)};
+  });
+}
+
+std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(TStream& stream, int64_t size, int64_t maxSize) {
+  if (size <= 0 || size > INT32_MAX) return nullptr;
+  // A piece at a time: the whole compressed file is never held next to its content.
+  constexpr int64_t kPiece = 1 << 20;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kPiece)));
+  int64_t left = size;
+  return InflatePieces(size, maxSize, [&]() -> std::pair<const uint8_t*, size_t> {
+    const int64_t n = left > 0 ? stream.Read(buffer.data(), std::min<int64_t>(left, kPiece)) : 0;
+    if (n <= 0) return {nullptr, 0};
+    left -= n;
+    return {buffer.data(), static_cast<size_t>(n)};
+  });
 }
 
 }  // namespace tuvo

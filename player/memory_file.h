@@ -10,6 +10,8 @@
 
 namespace tuvo {
 
+class TStream;
+
 class EMemoryFileError : public std::runtime_error {
  public:
   EMemoryFileError() : std::runtime_error("Unable to map file.") {}
@@ -43,5 +45,7 @@ class TRVMemoryFile {
 // can read pictures in place without a second copy. Returns nullptr when the data is
 // not one complete zlib stream or inflates past maxSize.
 std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(const uint8_t* data, int64_t size, int64_t maxSize);
+// The same from the next size bytes of a stream, read a piece at a time.
+std::unique_ptr<TRVMemoryFile> InflateToMemoryFile(TStream& stream, int64_t size, int64_t maxSize);
 
 }  // namespace tuvo

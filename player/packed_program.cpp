@@ -46,6 +46,34 @@ class TFileView {
   int64_t size_ = 0;
 };
 
+// Bytes [start, start + size) of a file as a read-only stream of their own, read as
+// they are asked for.
+class TFileRange : public TStream {
+ public:
+  TFileRange(const std::string& fileName, int64_t start, int64_t size)
+      : file_(fileName, TFileStream::Mode::OpenRead), start_(start), size_(size) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    count = std::clamp<int64_t>(count, 0, size_ - pos_);
+    if (count == 0) return 0;
+    file_.SetPosition(start_ + pos_);
+    const int64_t n = file_.Read(buffer, count);
+    if (n > 0) pos_ += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { throw EWriteError(); }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override {
+    const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? pos_ : size_;
+    pos_ = std::clamp<int64_t>(base + offset, 0, size_);
+    return pos_;
+  }
+  int64_t Size() override { return size_; }
+  void SetSize(int64_t) override { throw EWriteError(); }
+
+ private:
+  TFileStream file_;
+  int64_t start_, size_, pos_ = 0;
+};
+
 std::string Trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return {};
@@ -126,7 +154,8 @@ bool LoadPackedProgram(TKPF& project, const std::string& fileName, const std::st
     if (!ReadPackedPayload(file.Data(), file.Size(), payload)) return false;
     if (!payload.HasProject) return true;
     {
-      TMemoryStream stream(std::vector<uint8_t>(payload.Project, payload.Project + payload.ProjectSize));
+      // Read from the file as it is inflated: the packed project is never copied whole.
+      TFileRange stream(fileName, payload.Project - file.Data(), payload.ProjectSize);
       loadProject(stream);
     }
     if (!payload.HasTexts) return true;

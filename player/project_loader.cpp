@@ -14,6 +14,7 @@
 #include "player/script_runner.h"
 #include "util/colors.h"
 #include "util/compression.h"
+#include "util/file_helpers.h"
 #include "util/report.h"
 #include "util/rv_bitmap.h"
 #include "util/stream_io.h"
@@ -414,20 +415,18 @@ TProjectLoadOutcome LoadPlayerProject(TKPF& project, TStream& stream, std::uniqu
   TLoadState st(project);
   TProjectLoadOutcome outcome = TProjectLoadOutcome::NotAProject;
   try {
-    std::vector<uint8_t> copy;
-    const uint8_t* input = nullptr;
-    int64_t inputSize = stream.Size();
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-      input = memory->Memory();
-    } else {
-      copy.resize(static_cast<size_t>(std::max<int64_t>(inputSize, 0)));
-      stream.SetPosition(0);
-      stream.ReadBuffer(copy.data(), static_cast<int64_t>(copy.size()));
-      input = copy.data();
-    }
+    const int64_t inputSize = stream.Size();
     // The whole content goes straight into the media block: pictures and sounds are
-    // then read where they lie, without a copy.
-    media = InflateToMemoryFile(input, inputSize, kMaxInflatedSize);
+    // then read where they lie, without a copy. Streams in memory are read in place,
+    // others a piece at a time.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+      media = InflateToMemoryFile(memory->Memory(), inputSize, kMaxInflatedSize);
+    } else if (auto* view = dynamic_cast<TReadOnlyMemoryStream*>(&stream)) {
+      media = InflateToMemoryFile(view->Memory(), inputSize, kMaxInflatedSize);
+    } else {
+      stream.SetPosition(0);
+      media = InflateToMemoryFile(stream, inputSize, kMaxInflatedSize);
+    }
     if (media) {
       st.base = media->Memory();
       TReadOnlyMemoryStream content(media->Memory(), media->Size());
@@ -496,6 +495,17 @@ void TCustomKPFPlayer::LoadFromStream(TStream& Stream) {
   }
   LastLoadOutcome = LoadPlayerProject(*this, Stream, MediaFile);
   if (!MediaFileName.empty()) std::remove(MediaFileName.c_str());
+}
+
+void TCustomKPFPlayer::LoadFromFile(const std::string& FileName) {
+  try {
+    TFileStream file(FileName, TFileStream::Mode::OpenRead);
+    LoadFromStream(file);
+  } catch (...) {
+    ReportError("Error decoding file");
+    throw;
+  }
+  TrimWorkingSet();
 }
 
 void TCustomKPFPlayer::LoadFromStreamCopy(TStream& Stream) {

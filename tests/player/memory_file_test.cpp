@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "util/compression.h"
+#include "util/stream.h"
 
 namespace tuvo {
 namespace {
@@ -58,6 +60,48 @@ TEST(MemoryFileTest, BadStreamsGiveNothing) {
   EXPECT_EQ(InflateToMemoryFile(junk.data(), 6, kMaxInflatedSize), nullptr);
   // A stream that inflates past the limit is refused, not followed.
   EXPECT_EQ(InflateToMemoryFile(packed.data(), static_cast<int64_t>(packed.size()), 4000), nullptr);
+}
+
+
+// A stream that gives at most a few bytes per read, as a pipe or a slow disk may.
+class TrickleStream : public TMemoryStream {
+ public:
+  TrickleStream(std::vector<uint8_t> bytes, int64_t most) : TMemoryStream(std::move(bytes)), most_(most) {}
+  int64_t Read(void* buffer, int64_t count) override { return TMemoryStream::Read(buffer, std::min(count, most_)); }
+
+ private:
+  int64_t most_;
+};
+
+TEST(MemoryFileTest, AStreamIsInflatedAPieceAtATimeToTheSameBytes) {
+  // Noise does not pack: the packed stream spans several pieces of the reader.
+  std::vector<uint8_t> plain(3 * 1024 * 1024);
+  std::mt19937 random(7);
+  for (auto& b : plain) b = static_cast<uint8_t>(random());
+  const std::vector<uint8_t> packed = CompressBuffer(plain);
+  ASSERT_GT(packed.size(), size_t(2 * 1024 * 1024));
+  for (int64_t most : {int64_t(1000), int64_t(1) << 20, int64_t(1) << 30}) {
+    TrickleStream stream(packed, most);
+    auto block = InflateToMemoryFile(stream, static_cast<int64_t>(packed.size()), kMaxInflatedSize);
+    ASSERT_NE(block, nullptr) << most;
+    ASSERT_EQ(block->Size(), static_cast<int64_t>(plain.size())) << most;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), block->Memory())) << most;
+  }
+}
+
+TEST(MemoryFileTest, AStreamThatEndsEarlyGivesNothing) {
+  std::vector<uint8_t> plain(200000);
+  std::iota(plain.begin(), plain.end(), 0);
+  const std::vector<uint8_t> packed = CompressBuffer(plain);
+  for (size_t cut : {size_t(0), size_t(1), packed.size() / 2, packed.size() - 1}) {
+    // The stream holds fewer bytes than it was said to hold, or the size is cut.
+    TrickleStream shorter(std::vector<uint8_t>(packed.begin(), packed.begin() + std::ptrdiff_t(cut)), 4096);
+    EXPECT_EQ(InflateToMemoryFile(shorter, static_cast<int64_t>(packed.size()), kMaxInflatedSize), nullptr) << cut;
+    TrickleStream whole(packed, 4096);
+    EXPECT_EQ(InflateToMemoryFile(whole, static_cast<int64_t>(cut), kMaxInflatedSize), nullptr) << cut;
+  }
+  TrickleStream big(packed, 4096);
+  EXPECT_EQ(InflateToMemoryFile(big, static_cast<int64_t>(packed.size()), 1000), nullptr);
 }
 
 }  // namespace
