@@ -13,11 +13,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "player/character_window.h"
+#include "util/file_helpers.h"
 #include "util/rv_bitmap.h"
 
 namespace tuvo {
@@ -119,6 +121,63 @@ void BM_PaintFramePerPixel(benchmark::State& state) { PaintFrames(state, true); 
 void BM_PaintFrameRegion(benchmark::State& state) { PaintFrames(state, false); }
 BENCHMARK(BM_PaintFramePerPixel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFrameRegion)->Unit(benchmark::kMicrosecond);
+
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return 0;
+}
+
+// A character of 2,000 frames of 256 x 256 that pack poorly (like photos), every frame
+// shown in turn, twice. Target: the memory grown past the packed pictures' own stays
+// within 1.2 x their size (mem_ratio), and each paint, unpacking included, within 2 %
+// of a 16.7 ms frame.
+void BM_PaintFrameLargeCharacterLongRun(benchmark::State& state) {
+  App();
+  ReturnLargeBlocksToTheSystem();  // as the player does at its start
+  TFormKPFPlayer::ForceComposited = 1;
+  constexpr int kFrames = 2000;
+  const long before = StatusKb("VmRSS:");
+  std::vector<std::unique_ptr<TTuvoFrame>> frames;
+  int64_t packed = 0;
+  uint32_t seed = 12345;
+  for (int i = 0; i < kFrames; ++i) {
+    std::vector<uint32_t> px(size_t(kSide) * kSide);
+    for (auto& v : px) {
+      seed = seed * 1664525u + 1013904223u;
+      v = 0xFF000000u | (seed >> 8 & 0x3F3F3Fu);  // some noise: packs to about half
+    }
+    auto f = NewTuvoFrame();
+    auto pic = std::make_shared<TRVBitmap>();
+    pic->Width = kSide;
+    pic->Height = kSide;
+    pic->SetPixels(std::move(px));
+    pic->Pack();
+    pic->DropPixels();  // as loaded: packed only
+    packed += pic->PackedSize();
+    f->Picture = pic;
+    f->Slots[0].Picture = pic;
+    frames.push_back(std::move(f));
+  }
+  TFormKPFPlayer engine;
+  engine.AfterConstruction();
+  engine.CreateRunTimeObjects();
+  engine.PaintFrame(0, 0, frames[0].get(), 0);
+  engine.SetCharacterVisible(true);
+  QWidget* window = engine.CharacterWindow();
+  size_t i = 0;
+  for (auto _ : state) {
+    engine.PaintFrame(0, 0, frames[++i % frames.size()].get(), 0);
+    window->repaint();
+  }
+  const double grown = double(StatusKb("VmRSS:") - before) * 1024;
+  TFormKPFPlayer::ForceComposited = -1;
+  state.counters["packed_mib"] = double(packed) / (1 << 20);
+  state.counters["grown_mib"] = grown / (1 << 20);
+  state.counters["mem_ratio"] = packed > 0 ? grown / double(packed) : 0;
+}
+BENCHMARK(BM_PaintFrameLargeCharacterLongRun)->Unit(benchmark::kMicrosecond)->Iterations(4000);
 
 // Prints each paint benchmark's microseconds per frame and share of the frame budget.
 class BudgetReporter : public benchmark::ConsoleReporter {

@@ -18,6 +18,7 @@
 #include "player/balloon.h"
 #include "player/host_form.h"
 #include "player/menu_view.h"
+#include "player/unpacked_pictures.h"
 #include "util/rv_bitmap.h"
 
 namespace tuvo {
@@ -294,8 +295,9 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   FollowCompositor();
   const int slotIndex = std::clamp(Slot, 0, kFrameSlotCount - 1);
   TFrameSlot& slot = Frame->Slots[size_t(slotIndex)];
-  TRVBitmap* picture = slot.Picture ? slot.Picture.get() : Frame->Picture.get();
-  if (!picture && slotIndex != 0) picture = Frame->Slots[0].Picture.get();
+  TRVBitmapPtr shown = slot.Picture ? slot.Picture : Frame->Picture;
+  if (!shown && slotIndex != 0) shown = Frame->Slots[0].Picture;
+  TRVBitmap* picture = shown.get();
   if (!picture) return;  // a frame without its picture shows nothing and plays on
   // A picture without pixels shows nothing, whatever its mask says.
   const bool empty = picture->Width == 0 || picture->Height == 0;
@@ -326,6 +328,8 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
       same = false;
     }
   }
+  // The window has its own copy now; only a bounded set of pictures stays unpacked.
+  if (!empty) UnpackedPictures().Shown(shown);
   if (UpdateDepth > 0) {
     PendingPaint_ = true;
     if (perPixel) {

@@ -18,6 +18,7 @@
 #include "player/host_form.h"
 #include "player/packed_program.h"
 #include "player/screen_saver.h"
+#include "util/file_helpers.h"
 #include "util/report.h"
 #include "util/temporary_file.h"
 
@@ -125,6 +126,7 @@ void PreferX11() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tuvo::ReturnLargeBlocksToTheSystem();
   // Help and unknown switches are answered before a display is needed.
   if (!IsScreenSaverProgram(player::ProgramPath())) {
     std::vector<std::string> early;

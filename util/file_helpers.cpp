@@ -168,6 +168,8 @@ int ExecuteAndWait(const std::string& program, const std::vector<std::string>& a
 extern "C" void __sanitizer_purge_allocator();
 #endif
 
+void ReturnLargeBlocksToTheSystem() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
 void TrimWorkingSet() {
   malloc_trim(0);
 #if defined(__SANITIZE_ADDRESS__)

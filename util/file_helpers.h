@@ -99,5 +99,9 @@ int ExecuteAndWait(const std::string& program, const std::vector<std::string>& a
 
 // Gives unused heap memory back to the system.
 void TrimWorkingSet();
+// Blocks of 128 KiB and more (unpacked pictures) come from and go back to the system
+// one by one, so a program that unpacks and frees many of them does not keep their
+// memory in a fragmented heap.
+void ReturnLargeBlocksToTheSystem();
 
 }  // namespace tuvo

@@ -240,12 +240,20 @@ void TRVBitmap::Unpack() {
   }
 }
 
+bool TRVBitmap::DropPixels() {
+  if (pixels_.empty()) return true;
+  if (!PackedIsCurrent()) return false;
+  std::vector<uint32_t>().swap(pixels_);
+  return true;
+}
+
 void TRVBitmap::Pack() {
   if (pixels_.empty() && !indices_.Empty()) ConvertIndexedToPixels();  // else saving would lose it
   if (pixels_.empty()) return;
   if (!(packedCurrent_ && !packed_.Empty())) {
     std::vector<uint8_t> out;
     CompressBuffer(pixels_.data(), int32_t(pixels_.size() * 4), out, clDefault);
+    out.shrink_to_fit();  // the packer's room for the worst case is not kept
     packed_.Assign(std::move(out));
   }
   pixels_ = {};

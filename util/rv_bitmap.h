@@ -116,6 +116,9 @@ class TRVBitmap {
   bool HasPartialAlpha();
   void Unpack();
   void Pack();
+  // Frees the unpacked pixels when the packed copy holds the same pixels; false (and
+  // nothing freed) when it does not. Pixels() unpacks them again.
+  bool DropPixels();
 
   // The record: Int32 width, Int32 height, Int8 format, then format 0: Int32 size +
   // zlib stream; format 1: Int32 size + indices, Int32 size + palette.
