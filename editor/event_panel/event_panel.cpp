@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
@@ -216,6 +217,8 @@ TfmPNEvent::TfmPNEvent(QWidget* parent) : QWidget(parent) {
     if (!Updating && !pneCBScriptList->isHidden()) pneCBScriptList->setFocus();
   });
   connect(JVGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceScriptEditor(); });
+  // The list and its button ride on the grid's rows.
+  connect(JVGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceScriptEditor(); });
   connect(JVROProperties->Header(), &TRollOutHeader::clicked, this, [this] { JVGPPropertiesClick(); });
   connect(JVROMovement->Header(), &TRollOutHeader::clicked, this, [this] { JVGPMovementClick(); });
   connect(JVROEvents->Header(), &TRollOutHeader::clicked, this, [this] { JVGPEventsClick(); });

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -302,6 +303,20 @@ TEST_F(EventPanelTest, TheScriptListOverTheGridSendsOneUndoableCommand) {
   EXPECT_EQ(Idle().EventScripts[1], -1);
   EXPECT_EQ(project->Undo().kind, 0);
   EXPECT_EQ(P().JVGrid->item(1, 1)->text(), "");
+}
+
+TEST_F(EventPanelTest, TheScriptListFollowsItsRowWhenTheTableScrolls) {
+  std::vector<std::string> names;
+  for (int i = 0; i < kEventScriptCount; ++i) names.push_back("Event " + std::to_string(i));
+  UseEventNames(names);
+  P().JVGPEventsClick();
+  P().JVGrid->resize(230, 60);  // room for a few rows only
+  P().JVGrid->setCurrentCell(1, 1);
+  P().JVGrid->verticalScrollBar()->setValue(P().JVGrid->verticalScrollBar()->maximum());
+  const QRect cell = P().JVGrid->visualRect(P().JVGrid->model()->index(1, 1));
+  EXPECT_EQ(P().pneCBScriptList->geometry().top(), cell.top());
+  EXPECT_EQ(P().pnebtnEditScript->geometry().top(), cell.top());
+  EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(EventPanelTest, TableRowsBeyondTheAnimationsSlotsShowNoScript) {
