@@ -207,6 +207,9 @@ void TfmProject::ResizeCanvas() {
   if (const TTuvoFrame* f = CurrentFrame(); f && f->Picture) {
     choice.CurrentPicture = std::make_shared<TRVBitmap>();
     CopyRVBitmap(*f->Picture, *choice.CurrentPicture);
+    // The crop dialog shows the frame as it plays: its own key colour see-through.
+    choice.CurrentPicture->Transparent = f->Transparent != 0;
+    if (f->Transparent) choice.CurrentPicture->TransparentColor = ColorToPixel(f->TransparentColor);
   }
   choice.Width = a->Width;
   choice.Height = a->Height;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,6 +94,11 @@ TfmFrameProperties::TfmFrameProperties(QWidget* parent) : QDialog(parent) {
     }
     bar->addWidget(b);
   }
+  Selected = new QFrame(this);
+  Selected->setObjectName(QStringLiteral("Selected"));
+  Selected->setFrameShape(QFrame::Box);
+  Selected->setFrameShadow(QFrame::Raised);
+  Selected->setAttribute(Qt::WA_TransparentForMouseEvents);
   SelectedColor = new TColourSwatch(this);
   SelectedColor->setObjectName(QStringLiteral("SelectedColor"));
   SelectedColor2 = new TColourSwatch(this);
@@ -251,6 +257,25 @@ void TfmFrameProperties::RefreshView() { ImageView->SetPicture(Bitmap); }
 void TfmFrameProperties::SelectTool(int tool) {
   tool_ = std::clamp(tool, int(ToolFillTransparent), int(ToolGetColor));
   tools_->button(tool_)->setChecked(true);
+  PlaceSelected();
+}
+
+void TfmFrameProperties::PlaceSelected() {
+  // One pixel left of and above the tool's button, a pixel wider and higher.
+  const QAbstractButton* b = tools_->button(tool_);
+  const QPoint at = b->mapTo(this, QPoint(0, 0));
+  Selected->setGeometry(QRect(at - QPoint(1, 1), b->size() + QSize(2, 2)));
+  Selected->lower();
+}
+
+void TfmFrameProperties::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceSelected();
+}
+
+void TfmFrameProperties::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  PlaceSelected();
 }
 
 void TfmFrameProperties::SetZoomLevel(int level) {

@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,6 +70,7 @@ class TfmFrameProperties : public QDialog {
   QToolButton* SBFill = nullptr;
   QToolButton* SBPencil = nullptr;
   QToolButton* SBGetColor = nullptr;
+  QFrame* Selected = nullptr;  // the bevel around the current tool
   TColourSwatch* SelectedColor = nullptr;
   TColourSwatch* SelectedColor2 = nullptr;
   QToolButton* replace = nullptr;
@@ -87,7 +89,12 @@ class TfmFrameProperties : public QDialog {
   QPushButton* btnApply = nullptr;
   QPushButton* btnCancel = nullptr;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void PlaceSelected();
   void ViewMouse(QMouseEvent* event, bool press);
   void PaintPixel(QPoint pixel);
   void TakeUndo();

@@ -229,10 +229,13 @@ TEST_F(FrameEditingTest, ResizeCanvasScalesEveryFrameToTheNewSize) {
 }
 
 TEST_F(FrameEditingTest, ResizeCanvasCropsEveryFrameToTheDraggedArea) {
+  FrameAt(1).Transparent = 1;
+  FrameAt(1).TransparentColor = RGBColor(255, 0, 0);
   dialogs.modal = [&](QDialog& d) {
     if (auto* area = dynamic_cast<TfmSetArea*>(&d)) {
       EXPECT_EQ(area->Picture.size(), QSize(4, 4));
       EXPECT_EQ(area->Picture.pixel(0, 0), 0xFF000011u);  // the current frame's picture
+      EXPECT_NE(area->Picture.pixel(1, 0), kRed);  // its key colour shows the checkerboard
       area->MouseDown(QPoint(4, 3));
       area->MouseMove(QPoint(1, 1));  // up and to the left
       area->MouseUp();

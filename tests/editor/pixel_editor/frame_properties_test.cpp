@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -411,6 +412,50 @@ TEST_F(FramePropertiesTest, KeyColouredPixelsShowTheEditorsBackground) {
   EXPECT_EQ(shot.pixel(pic.topLeft() + QPoint(2, 0)), ColorToQColor(clGreen).rgb());  // blue pixel: background
   EXPECT_EQ(shot.pixel(pic.topLeft()), qRgb(255, 0, 0));
   EXPECT_EQ(shot.pixel(pic.topLeft() - QPoint(1, 1)), qRgb(0, 0, 0));  // the frame around the picture
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(FramePropertiesTest, AnEmptyPictureTakesEveryToolWithoutChange) {
+  editor->Bitmap.Clear();
+  editor->RefreshView();
+  editor->show();
+  QApplication::processEvents();
+  for (int tool = TfmFrameProperties::ToolFillTransparent; tool <= TfmFrameProperties::ToolGetColor; ++tool) {
+    editor->SelectTool(tool);
+    editor->MouseDownAt(QPoint(0, 0), Qt::LeftButton);
+    editor->MouseMoveAt(QPoint(0, 0));
+    editor->MouseUp();
+    QTest::mouseClick(editor->ImageView, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  }
+  EXPECT_TRUE(B().Empty());
+  EXPECT_FALSE(B().Transparent);
+  EXPECT_FALSE(editor->CanUndo());
+  EXPECT_EQ(editor->lbPos->text(), QStringLiteral("--:--"));
+  editor->hide();
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+TEST_F(FramePropertiesTest, TheBevelFramesTheCurrentToolsButton) {
+  editor->show();
+  QApplication::processEvents();
+  for (QToolButton* button : {editor->SBFillTransparent, editor->SBFill, editor->SBPencil, editor->SBGetColor}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(button->isChecked());
+    const QRect frame(button->mapTo(editor.get(), QPoint(0, 0)) - QPoint(1, 1), button->size() + QSize(2, 2));
+    EXPECT_EQ(editor->Selected->geometry(), frame) << button->objectName().toStdString();
+  }
+  EXPECT_EQ(editor->CurrentTool(), TfmFrameProperties::ToolGetColor);
+  editor->hide();
 }
 
 }  // namespace
