@@ -54,7 +54,10 @@ constexpr ToolItem kTools[kToolCount] = {
 QAction* MakeAction(QObject* owner, const char* name, const char* text, const char* hint = nullptr) {
   auto* a = new QAction(QString::fromLatin1(text), owner);
   a->setObjectName(QString::fromLatin1(name));
-  if (hint) a->setToolTip(QString::fromLatin1(hint));
+  if (hint) {
+    a->setStatusTip(QString::fromLatin1(hint));
+    a->setToolTip(QString::fromLatin1(hint));
+  }
   return a;
 }
 
@@ -176,6 +179,9 @@ TfmEditForm::TfmEditForm(QWidget* parent) : QDialog(parent) {
   };
 
   resize(900, 560);
+  QList<QAction*> listed = {actDeleteObject, actSaveForm, actPreviewForm, actSendtoback, actBringToFront};
+  for (QAction* a : ToolItems) listed << a;
+  TranslateActions(listed);
   TranslateForm(this);
   design_.NewLabelCaption = From8(TranslateQText(QStringLiteral("Enter Text")));
 }

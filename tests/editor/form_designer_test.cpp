@@ -627,5 +627,23 @@ TEST_F(FormDesignerTest, TheFontDialogChangesTheFontButNotItsColour) {
   EXPECT_EQ(d->Properties->Text("Height"), QString::number(label.Height));
 }
 
+TEST_F(FormDesignerTest, TheWindowItsActionsAndItsQuestionsAreTranslated) {
+  WriteFile("language/de.ini",
+            "[Language]\r\nName=Deutsch\r\n[STRINGS]\r\nDynamic Form Editor=Formular-Editor\r\n"
+            "Save Form=Formular speichern\r\nCreate standard button for your form=Knopf anlegen\r\n"
+            "Enter Text=Text eingeben\r\nSave modified form=Formular speichern?\r\n");
+  SetCurrentLanguageFile("de.ini");
+  auto d = NewDesigner();
+  EXPECT_EQ(d->windowTitle(), "Formular-Editor");
+  EXPECT_EQ(d->actSaveForm->text(), "Formular speichern");
+  EXPECT_EQ(d->ToolItems[static_cast<size_t>(KindTool(okButton))]->toolTip(), "Knopf anlegen");
+  Place(*d, okLabel, 5, 5);
+  EXPECT_EQ(d->Design().DesignObjects[0]->GetCaption(), "Text eingeben");
+  d->show();
+  ask.answer = UserAnswer::Cancel;
+  QTest::keyClick(d.get(), Qt::Key_Escape);
+  EXPECT_EQ(ask.questions, (std::vector<QString>{"Formular speichern?"}));
+}
+
 }  // namespace
 }  // namespace tuvo::editor
