@@ -132,6 +132,13 @@ TfmProject::TfmProject(const QString& fileName, QWidget* parent)
   e.OnPluginsLoaded = [this](TKPFEditor*) { PluginsLoaded(); };
   WireEventPanel();
   BuildPages();
+  // The frame thumbnails open the frame's properties and the frame menu.
+  eventPanel_->FrameGrid().OnItemDblClick = [this] { PUPropertiesClick(); };
+  if (QWidget* frames = eventPanel_->FrameThumbnails()) {
+    frames->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frames, &QWidget::customContextMenuRequested, this,
+            [this, frames](const QPoint& at) { frameMenu_->popup(frames->mapToGlobal(at)); });
+  }
   // The event kinds, movements and options this editor offers.
   std::string folder = GetProgramFolder();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QMenu>
 
+#include "editor/event_panel/event_panel.h"
 #include "editor/progress_window.h"
+#include "editor/widgets/thumbnail_browser.h"
+#include "util/thumbnail_grid.h"
 #include "model/frame_clip.h"
 #include "model/forms/tuvo_form.h"
 #include "model/target_settings.h"
@@ -473,6 +476,20 @@ TEST_F(ProjectDialogCommandsTest, TheFrameMenuOffersWhatTheCurrentFrameAllows) {
     EXPECT_EQ(on("actMoveRight"), c.right);
     EXPECT_EQ(on("actUndo"), c.undo);
   }
+}
+
+TEST_F(ProjectDialogCommandsTest, ADoubleClickOnAFrameThumbnailOpensTheFramesProperties) {
+  Select(1, 2);
+  int opened = 0;
+  projectDialogs.editFramePicture = [&](TFramePictureChoice& choice) {
+    ++opened;
+    EXPECT_EQ(choice.FrameCaption, "3 of 3");
+    return false;
+  };
+  ASSERT_TRUE(project->EventPanel()->FrameGrid().OnItemDblClick);
+  project->EventPanel()->FrameGrid().OnItemDblClick();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(project->EventPanel()->FrameThumbnails()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 TEST_F(ProjectDialogCommandsTest, ThePopupMenusCarryTheMainWindowsActions) {
