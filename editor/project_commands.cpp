@@ -11,6 +11,7 @@
 #include <map>
 
 #include "editor/event_panel/animation_window.h"
+#include "editor/pages/scripts_page.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -371,6 +372,9 @@ void TfmProject::UndoAddScript(UndoRecord& undo) {
   TKPFEditor& e = *project_;
   if (!e.ScriptById(undo.a)) return;
   e.BeginUpdate();
+  // A frame, event or menu item given the new script meanwhile must not keep its id:
+  // the next new script would take it again.
+  if (ClearScriptReferences(e, undo.a)) e.RebuildMenus();
   e.DeleteScript(undo.a);
   e.EndUpdate();
   // The id goes back when no script took a later one.

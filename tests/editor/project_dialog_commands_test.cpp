@@ -318,6 +318,26 @@ TEST_F(ProjectDialogCommandsTest, TheScriptChooserGivesTheFrameItsScript) {
   }
 }
 
+TEST_F(ProjectDialogCommandsTest, UndoingANewScriptGivenToAFrameLeavesTheFrameWithoutIt) {
+  Select(0, 1);
+  const Content before = ProjectBytes(E());
+  projectDialogs.chooseScript = [](TfmProject& window, int32_t& tag) {
+    ASSERT_EQ(tag, 0);
+    tag = window.Project().AddScript("Fresh", "", nullptr, 0);
+  };
+  project->PUAddActionClick();
+  const int32_t id = A(0).Frames[1]->ScriptId;
+  ASSERT_NE(E().ScriptById(id), nullptr);
+  ASSERT_EQ(project->Undo().kind, 19);
+  project->PUUndoClick();
+  EXPECT_EQ(E().ScriptById(id), nullptr);
+  EXPECT_EQ(A(0).Frames[1]->ScriptId, -1);
+  EXPECT_EQ(ProjectBytes(E()), before);
+  // The id comes back for the next script, which no frame names.
+  EXPECT_EQ(E().AddScript("Later", "", nullptr, 0), id);
+  EXPECT_EQ(A(0).Frames[1]->ScriptId, -1);
+}
+
 // ---- animations ----
 
 TEST_F(ProjectDialogCommandsTest, ANewAnimationFromAPictureFileIsSelected) {
