@@ -93,6 +93,7 @@ TfmAddSound::TfmAddSound(QWidget* parent) : QDialog(parent) {
   SBAddSound->setText(QStringLiteral("..."));
   LBWavs = new QListWidget(this);
   LBWavs->setObjectName(QStringLiteral("LBWavs"));
+  LBWavs->setFixedHeight(110);
   static const char* const kItems[4] = {"Play once", "Re-Play when loop", "Continous Loop",
                                         "Play Forever (Not for WAV format)"};
   RGPlayProperties = NewPlayPropertiesGroup(this, kItems, playModes_);
@@ -127,6 +128,7 @@ TfmAddSound::TfmAddSound(QWidget* parent) : QDialog(parent) {
                                     QStringLiteral("You may add a sound to a frame from file or select from a list "
                                                    "which are also used by another frame.")));
   auto* inner = new QWidget(this);
+  inner->setMinimumWidth(360);
   inner->setLayout(body);
   layout->addWidget(inner);
   layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -31,6 +31,7 @@ TfmAssignSound::TfmAssignSound(QWidget* parent) : QDialog(parent) {
   lblSound->setFont(bold);
   CBAnimation = new QListWidget(this);
   CBAnimation->setObjectName(QStringLiteral("CBAnimation"));
+  CBAnimation->setFixedHeight(160);
   static const char* const kItems[4] = {"Play once", "Re-Play when loop", "Continous Loop",
                                         "Play forever (Not for WAV Format)"};
   RGPlayProperties = NewPlayPropertiesGroup(this, kItems, playModes_);
@@ -55,6 +56,7 @@ TfmAssignSound::TfmAssignSound(QWidget* parent) : QDialog(parent) {
   body->addWidget(RGPlayProperties);
   body->addLayout(buttons);
   auto* inner = new QWidget(this);
+  inner->setMinimumWidth(360);
   inner->setLayout(body);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);

@@ -65,6 +65,7 @@ TfmEditVariable::TfmEditVariable(QWidget* parent) : QDialog(parent) {
   body->addLayout(grid);
   body->addLayout(buttons);
   auto* inner = new QWidget(this);
+  inner->setMinimumWidth(318);
   inner->setLayout(body);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
