@@ -40,6 +40,9 @@ namespace {
 QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 QString T(const char* text) { return TranslateQText(QString::fromLatin1(text)); }
+// File names go to the file system in its own encoding, not as Latin-1.
+QString FileText(const std::string& s) { return QFile::decodeName(QByteArray(s.data(), static_cast<qsizetype>(s.size()))); }
+std::string FileBytes(const QString& s) { return QFile::encodeName(s).toStdString(); }
 
 // The editor folder without a trailing '/'.
 std::string EditorFolder() {
@@ -80,6 +83,28 @@ TIconPicture IconFromDialog(const QImage& picture, int32_t keyColour) {
                                                        (keyColour >> 16) & 0xFF)) & 0xFFFFFFu;
   }
   return icon;
+}
+
+// The installer dialog from the project's installer settings: its strings only where
+// the project has one, the language (item 0 when the list has no such item), the
+// shortcut boxes and the additional files.
+void LoadInstallerSettings(const TKPFEditor& e, TfmCreateInstaller& installer) {
+  const std::pair<const std::string*, QLineEdit*> strings[] = {
+      {&e.AppName, installer.edAppName},         {&e.Publisher, installer.edPublisherName},
+      {&e.PublisherWebSite, installer.edWebsite}, {&e.ProgramGroup, installer.edProgramGroup},
+  };
+  for (const auto& [value, edit] : strings)
+    if (!value->empty()) edit->setText(Q(*value));
+  if (!e.LicenseFile.empty()) installer.edLicenseFile->setText(FileText(e.LicenseFile));
+  if (!e.SetupFile.empty()) installer.edInstallerName->setText(FileText(e.SetupFile));
+  const int language = e.InstallerLanguage;
+  installer.CBLanguage->setCurrentIndex(language >= 0 && language < installer.CBLanguage->count() ? language : 0);
+  installer.CBCreateShortcut->setChecked((e.InstallerOptions & ioDesktopShortcut) != 0);
+  installer.CBAlwaysCreate->setChecked((e.InstallerOptions & ioAlwaysDesktopShortcut) != 0);
+  // The dialog may already list them from its last use: each file once.
+  for (const std::string& f : e.AdditionalFiles)
+    if (installer.LVAdditional->findItems(FileText(f), Qt::MatchExactly).isEmpty())
+      installer.LVAdditional->addItem(FileText(f));
 }
 
 }  // namespace
@@ -259,21 +284,23 @@ void TfmTuvo::actBuildExecute() {
   TKPFEditor& e = project->Project();
   const std::string editor = EditorFolder();
   TfmBuildExecutable build(this);
+  TfmCreateInstaller installer(editor + "/", this);
   build.LoadFromProject(e);
+  // "Setting" shows this installer dialog, which starts from the project's own choices.
+  build.Installer = &installer;
+  if (!e.BuildTitle.empty()) LoadInstallerSettings(e, installer);
   // Files to embed that moved: the one of that name beside the editor, else left out.
   build.FileList->clear();
   for (const std::string& f : e.BuildFiles) {
-    if (QFileInfo(Q(f)).isFile()) {
-      build.FileList->addItem(Q(f));
+    if (QFileInfo(FileText(f)).isFile()) {
+      build.FileList->addItem(FileText(f));
     } else {
       const std::string beside = editor + "/" + PlainFileName(f);
-      if (!PlainFileName(f).empty() && QFileInfo(Q(beside)).isFile()) build.FileList->addItem(Q(beside));
+      if (!PlainFileName(f).empty() && QFileInfo(FileText(beside)).isFile()) build.FileList->addItem(FileText(beside));
     }
   }
   if (Dialogs().RunModal(build) != QDialog::Accepted) return;
 
-  // The installer's choices are the ones its dialog kept from the build dialog's "Setting".
-  TfmCreateInstaller installer(editor + "/", this);
   const bool withInstaller = build.CBcreateinstaller->isChecked();
   const QString setupFile = installer.edInstallerName->text();
   if (withInstaller && QFileInfo(setupFile).exists()) {
@@ -287,13 +314,13 @@ void TfmTuvo::actBuildExecute() {
   e.Publisher = S(installer.edPublisherName->text());
   e.PublisherWebSite = S(installer.edWebsite->text());
   e.ProgramGroup = S(installer.edProgramGroup->text());
-  e.LicenseFile = S(installer.edLicenseFile->text());
-  e.SetupFile = S(setupFile);
+  e.LicenseFile = FileBytes(installer.edLicenseFile->text());
+  e.SetupFile = FileBytes(setupFile);
   e.InstallerLanguage = static_cast<int16_t>(std::max(0, installer.CBLanguage->currentIndex()));
   e.InstallerOptions = (installer.CBCreateShortcut->isChecked() ? 1 : 0) | (installer.CBAlwaysCreate->isChecked() ? 2 : 0);
   e.AdditionalFiles.clear();
   for (int i = 0; i < installer.LVAdditional->count(); ++i)
-    e.AdditionalFiles.push_back(S(installer.LVAdditional->item(i)->text()));
+    e.AdditionalFiles.push_back(FileBytes(installer.LVAdditional->item(i)->text()));
   e.SetModified(true);
   EditorNotify(project, ecRefresh, -1, -1);
 
@@ -307,19 +334,19 @@ void TfmTuvo::actBuildExecute() {
 
   if (!withInstaller) {
     const char* dirValue = screenSaver ? "SCRDir" : "EXEDir";
-    QString target = Dialogs().AskFileName(this, FileQuestion::Save, Q(ReadRegString(dirValue, "")),
+    QString target = Dialogs().AskFileName(this, FileQuestion::Save, FileText(ReadRegString(dirValue, "")),
                                            screenSaver ? QStringLiteral("Screen saver files (*.SCR)|*.SCR")
                                                        : QStringLiteral("Win32 Application (*.EXE)|*.EXE"));
     if (target.isEmpty()) return;
     target = WithDefaultSuffix(target, screenSaver ? ".SCR" : ".EXE");
     if (QFileInfo(target).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
-    WriteRegString(dirValue, S(QFileInfo(target).absolutePath()));
-    project->Build(description, title, S(target), iconArg, false, true, colours, build.CBHideAbout->isChecked());
+    WriteRegString(dirValue, FileBytes(QFileInfo(target).absolutePath()));
+    project->Build(description, title, FileBytes(target), iconArg, false, true, colours, build.CBHideAbout->isChecked());
     return;
   }
 
   const std::string temp = GetTempFolder();
-  std::string program = temp + S(installer.edAppName->text()) + (screenSaver ? ".SCR" : ".EXE");
+  std::string program = temp + FileBytes(installer.edAppName->text()) + (screenSaver ? ".SCR" : ".EXE");
   if (!project->Build(description, title, program, iconArg, true, true, colours, build.CBHideAbout->isChecked()))
     return;
   installer.BuiltFiles.clear();
@@ -354,14 +381,14 @@ void TfmTuvo::actBuildExecute() {
   if (ran && QFileInfo(setupFile).isFile()) {
     AskUser().Message(T("An Installer for your project has been created at") + QLatin1Char(' ') + setupFile,
                       MessageKind::Information);
-    QFile::remove(Q(script));
-    QFile::remove(Q(program));
+    QFile::remove(FileText(script));
+    QFile::remove(FileText(program));
   } else {
     QString text = T("Failed to create installer file");
     if (!why.empty()) text += QLatin1Char('\n') + Q(why);
     AskUser().Message(text, MessageKind::Error);
   }
-  for (const std::string& f : written) QFile::remove(Q(f));
+  for (const std::string& f : written) QFile::remove(FileText(f));
 }
 
 // ---- flips ----

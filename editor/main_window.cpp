@@ -1,6 +1,7 @@
 #include "editor/main_window.h"
 
 #include <QAction>
+#include <QDate>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -490,6 +491,13 @@ void TfmTuvo::NewProjectWindow(const QString& fileName) {
   project->setWindowTitle(fileName.isEmpty() ? QStringLiteral("NONAME") : fileName);
   project->Project().OnCommand = Notifier();
   AddProjectWindow(project);
+  // About once a month the how-to list offers to update itself.
+  const QDate date = QDate::currentDate();
+  const int32_t today = date.year() * 365 + date.month() * 31 + date.day();
+  if (ReadRegInteger("LastHowTo", today) + 30 < today) {
+    if (AskUser().Confirm(QStringLiteral("Update Screen Tuvo Help from Rovalen Website"))) project->SBReloadHelpClick();
+    else WriteRegInteger("LastHowTo", today + 2);
+  }
 }
 
 bool TfmTuvo::OpenProject(const QString& fileName) {

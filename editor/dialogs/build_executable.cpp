@@ -356,6 +356,10 @@ void TfmBuildExecutable::btnCompressClick() {
 }
 
 void TfmBuildExecutable::btnSettingClick() {
+  if (Installer) {
+    Dialogs().RunModal(*Installer);
+    return;
+  }
   TfmCreateInstaller installer(GetProgramFolder(), this);
   Dialogs().RunModal(installer);
 }

@@ -21,6 +21,7 @@ class QSpinBox;
 namespace tuvo {
 
 class TKPFEditor;
+class TfmCreateInstaller;
 
 class TfmBuildExecutable : public QDialog {
   Q_OBJECT
@@ -48,6 +49,8 @@ class TfmBuildExecutable : public QDialog {
   static std::function<bool(TWaveFormat& Format, QWidget* Parent)> ChooseFormat;
 
   TKPFEditor* Project = nullptr;
+  // The installer dialog "Setting" shows; the build command owns it and reads it back.
+  TfmCreateInstaller* Installer = nullptr;
   TWaveFormat CompressionFormat;  // the second stage's output
   QImage IconPicture;             // null = no icon
   int32_t IconKeyColour = -1;     // screen colour; -1 = not transparent

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QListWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +21,8 @@
 
 #include "editor/about_window.h"
 #include "editor/dialogs/build_executable.h"
+#include "editor/dialogs/create_installer.h"
+#include "editor/howto_download.h"
 #include "editor/help_window.h"
 #include "editor/main_window.h"
 #include "editor/welcome_window.h"
@@ -357,6 +362,9 @@ TEST_F(MainCommandsTest, AFailedInstallerRunIsReportedEvenWithAnOldInstallerTher
   const QString setup = WriteFile("Setup.exe", "old installer");
   WriteRegString("DefaultInstallerName", setup.toStdString());
   WriteRegString("DefaultAppName", "TinyApp");
+  // The project's own installer settings fill the dialog.
+  project->Project().AppName = "TinyApp";
+  project->Project().SetupFile = setup.toStdString();
   ask.answer = UserAnswer::Yes;
   dialogs.modal = [](QDialog& d) {
     auto& b = dynamic_cast<TfmBuildExecutable&>(d);
@@ -545,6 +553,119 @@ TEST_F(MainCommandsTest, AnImportWithoutItsOwnHookGoesThroughTheProjectWindow) {
   EXPECT_TRUE(ask.messages.empty());
   EXPECT_EQ(project->Project().Animations.size(), before + 2);
   EXPECT_TRUE(project->IsModified());
+}
+
+}  // namespace
+}  // namespace tuvo
+
+namespace tuvo {
+namespace {
+
+struct CountingHowToDownload : IHowToDownload {
+  int gets = 0;
+  void Get(const THowToRequest&, QObject*, Done) override { ++gets; }
+};
+
+TEST_F(MainCommandsTest, ANewProjectWindowOffersAHowToUpdateAboutOnceAMonth) {
+  const QDate date = QDate::currentDate();
+  const int32_t today = date.year() * 365 + date.month() * 31 + date.day();
+  struct Case {
+    const char* name;
+    int32_t last;  // 0: never written
+    UserAnswer answer;
+    bool asked;
+    int32_t after;  // -1: as before
+    int gets;
+  } cases[] = {
+      {"never updated", 0, UserAnswer::Yes, false, -1, 0},
+      {"updated 30 days ago", today - 30, UserAnswer::Yes, false, -1, 0},
+      {"updated 31 days ago, Yes", today - 31, UserAnswer::Yes, true, -1, 1},
+      {"updated 31 days ago, No", today - 31, UserAnswer::No, true, today + 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ask.questions.clear();
+    CountingHowToDownload download;
+    IHowToDownload* old = SetHowToDownload(&download);
+    if (c.last) WriteRegInteger("LastHowTo", c.last);
+    ask.answer = c.answer;
+    window->actNew->trigger();
+    SetHowToDownload(old);
+    ASSERT_NE(Project(), nullptr);
+    const bool asked = std::count(ask.questions.begin(), ask.questions.end(),
+                                  QStringLiteral("Update Screen Tuvo Help from Rovalen Website")) == 1;
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(ReadRegInteger("LastHowTo", -1), c.after == -1 ? (c.last ? c.last : -1) : c.after);
+    EXPECT_EQ(download.gets, c.gets);
+  }
+}
+
+TEST_F(MainCommandsTest, TheInstallerSettingStartsFromTheProjectAndIsKept) {
+  TfmProject* project = OpenTiny("installer.kpf");
+  ASSERT_NE(project, nullptr);
+  TKPFEditor& e = project->Project();
+  e.BuildTitle = "Tiny";
+  e.AppName = "Tiny App";
+  e.Publisher = "";  // an empty one keeps the dialog's own
+  e.PublisherWebSite = "http://tiny.example";
+  e.ProgramGroup = "Tinies";
+  e.SetupFile = Path("TinySetup.exe").toStdString();
+  e.InstallerLanguage = 999;  // not in the list: the first language
+  e.InstallerOptions = ioAlwaysDesktopShortcut;
+  e.AdditionalFiles = {Path("readme.txt").toStdString()};
+  WriteRegString("DefaultPublisher", "Registry Publisher");
+  QStringList seen;
+  dialogs.modal = [&](QDialog& d) {
+    if (auto* installer = dynamic_cast<TfmCreateInstaller*>(&d)) {
+      seen << installer->edAppName->text() << installer->edPublisherName->text() << installer->edWebsite->text()
+           << installer->edProgramGroup->text() << installer->edInstallerName->text()
+           << QString::number(installer->CBLanguage->currentIndex() == (installer->CBLanguage->count() ? 0 : -1))
+           << QString::number(installer->CBCreateShortcut->isChecked()) << QString::number(installer->CBAlwaysCreate->isChecked())
+           << QString::number(installer->LVAdditional->count());
+      installer->edAppName->setText("Changed App");
+      return int(QDialog::Accepted);
+    }
+    auto& b = dynamic_cast<TfmBuildExecutable&>(d);
+    b.CBcreateinstaller->setChecked(true);
+    b.btnSetting->click();
+    b.CBcreateinstaller->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  window->actBuild->trigger();  // the program's file name is not given: no program
+  EXPECT_EQ(seen, QStringList({"Tiny App", "Registry Publisher", "http://tiny.example", "Tinies", Path("TinySetup.exe"),
+                               "1", "0", "1", "1"}));
+  EXPECT_EQ(e.AppName, "Changed App");
+  EXPECT_EQ(e.InstallerLanguage, 0);
+  EXPECT_EQ(e.AdditionalFiles, TStrings{Path("readme.txt").toStdString()});
+  // A second build lists the additional file once, though the dialog remembers it too.
+  seen.clear();
+  window->actBuild->trigger();
+  ASSERT_EQ(seen.size(), 9);
+  EXPECT_EQ(seen[0], "Changed App");
+  EXPECT_EQ(seen[8], "1");
+}
+
+TEST_F(MainCommandsTest, ABuildGoesIntoAFolderNamedOutsideLatin1) {
+  TfmProject* project = OpenTiny("wide.kpf");
+  ASSERT_NE(project, nullptr);
+  project->Project().Plugins = std::make_shared<TKPFPlugins>(TUVO_STUB_LIBRARY_DIR);
+  const QString folder = Path(QStringLiteral("Gr\u00fc\u00dfe \u4e16\u754c"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  dialogs.modal = [](QDialog& d) {
+    auto& b = dynamic_cast<TfmBuildExecutable&>(d);
+    b.CBcreateinstaller->setChecked(false);
+    b.CBSCR->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  dialogs.fileNames = {folder + QStringLiteral("/Tiny")};
+  window->actBuild->trigger();
+  const QString program = folder + QStringLiteral("/Tiny.EXE");
+  EXPECT_TRUE(QFileInfo(program).isFile());
+  ASSERT_EQ(ask.messages.size(), 1u);
+  EXPECT_EQ(ask.messages[0], "File " + program + " created!");
+  EXPECT_EQ(ReadRegString("EXEDir", ""), std::string(QFile::encodeName(folder).constData()));
 }
 
 }  // namespace
