@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "editor/widgets/round_button.h"
+#include "util/balloon_picture.h"
 #include "util/file_helpers.h"
 
 namespace tuvo::editor {
@@ -64,24 +65,6 @@ void FillToOutline(QImage& image, int x, int y, QRgb to) {
     if (p.x() < 0 || p.y() < 0 || p.x() >= image.width() || p.y() >= image.height()) continue;
     QRgb& px = at(p.x(), p.y());
     if (px == black || px == to) continue;
-    px = to;
-    todo.insert(todo.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
-  }
-}
-
-// 4-connected, over pixels of the start pixel's colour.
-void FloodSame(QImage& image, int x, int y, QRgb to) {
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return;
-  auto at = [&](int px, int py) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(py))[px]; };
-  const QRgb from = at(x, y);
-  if (from == to) return;
-  std::vector<QPoint> todo{{x, y}};
-  while (!todo.empty()) {
-    const QPoint p = todo.back();
-    todo.pop_back();
-    if (p.x() < 0 || p.y() < 0 || p.x() >= image.width() || p.y() >= image.height()) continue;
-    QRgb& px = at(p.x(), p.y());
-    if (px != from) continue;
     px = to;
     todo.insert(todo.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
   }
@@ -310,26 +293,7 @@ void TRVHint::RenderText(const std::string& Text) {
 }
 
 void TRVHint::MakeBalloonBitmap(int W, int H, QImage& Bitmap) {
-  W = std::clamp(W, 1, kMaxSide);
-  H = std::clamp(H, 1, kMaxSide);
-  const QColor key = ColorToQColor(kHintKeyColor);
-  QColor fill = ColorToQColor(clInfoBk);
-  if (fill.rgb() == key.rgb()) fill = QColor(0, 128, 1);  // the box must not vanish with the key
-  Bitmap = QImage(W, H + 8, QImage::Format_RGB32);
-  Bitmap.fill(key);
-  QPainter p(&Bitmap);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setPen(QPen(Qt::black, 0));
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(0, 0, W - 1, H - 1), 4, 4);
-  const int x0 = W / 16;
-  p.drawLine(x0, H + 8, x0, H - 1);
-  p.drawLine(x0, H + 8, x0 + 9, H - 1);
-  p.end();
-  FloodSame(Bitmap, x0 + 4, H + 1, fill.rgb());
-  QPainter q(&Bitmap);
-  q.setPen(QPen(fill, 0));
-  q.drawLine(x0 + 1, H - 1, x0 + 8, H - 1);  // opens the outline into the tail
+  Bitmap = DrawBalloonPicture(W, H, kHintKeyColor, kMaxSide);
 }
 
 void TRVHint::UpdateBalloonPicture() {
