@@ -26,6 +26,7 @@
 #include "editor/action_pictures.h"
 #include "editor/data_module.h"
 #include "editor/dialogs/build_executable.h"
+#include "editor/dialogs/global_setting.h"
 #include "editor/dialogs/wizard.h"
 #include "editor/pixel_editor/frame_editing.h"
 #include "editor/screen_cursors.h"
@@ -401,6 +402,11 @@ void TfmTuvo::ConnectCommands() {
   connect(actFlipVertical, &QAction::triggered, this, [this] { FlipExecute(true, false); });
   connect(actFlipFrameHorizontal, &QAction::triggered, this, [this] { FlipExecute(false, true); });
   connect(actFlipFrameVertical, &QAction::triggered, this, [this] { FlipExecute(false, false); });
+  // Global Setting: the dialog, then its changes to the current animation as one undo step.
+  connect(actGlobalSetting, &QAction::triggered, this, [this] {
+    if (QMdiSubWindow* w = mdi_->activeSubWindow())
+      if (auto* project = qobject_cast<TfmProject*>(w->widget())) RunGlobalSetting(*project, this);
+  });
   openAddress = [](const std::string& address) { platform::ShellOpen(address); };
   connect(actContactAuthor, &QAction::triggered, this, [this] { openAddress(kContactAddress); });
   connect(actVisitSamples, &QAction::triggered, this, [this] { openAddress(kSamplesAddress); });

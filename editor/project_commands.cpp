@@ -443,6 +443,36 @@ void TfmProject::UndoAnimationMirror(UndoRecord& undo) {
   else e.FlipAnimationVertical(a);
 }
 
+// The frames take back their pictures and properties; their sounds were not touched.
+void TfmProject::UndoGlobalSetting(UndoRecord& undo) {
+  TKPFEditor& e = *project_;
+  TTuvoEvent* a = e.AnimationById(undo.a);
+  if (!a || a->Frames.size() != undo.frames.size()) return;
+  for (size_t i = 0; i < a->Frames.size(); ++i) {
+    TTuvoFrame& f = *a->Frames[i];
+    const TTuvoFrame& was = *undo.frames[i];
+    CopyFrameProperties(was, f);
+    if (!was.Picture) continue;
+    if (f.Picture && f.Picture->RefCount == 1) {
+      // Its own picture takes the old pixels back in its pool place.
+      CopyRVBitmap(*was.Picture, *f.Picture);
+      f.Picture->RefCount = 1;
+    } else {
+      if (f.Picture && f.Picture->RefCount > 0) f.Picture->RefCount = static_cast<int16_t>(f.Picture->RefCount - 1);
+      f.Picture = PoolCopy(e, was, false)->Picture;
+    }
+  }
+  a->Width = static_cast<int16_t>(undo.b);
+  a->Height = static_cast<int16_t>(undo.count);
+  a->Cache.Clear();
+  e.RemoveUnusedImages();
+  if (e.CurrentAnimation() == a) {
+    e.SelectFrame(std::min<int32_t>(CurrentFrameIndex(), static_cast<int32_t>(a->Frames.size()) - 1));
+    Refresh(ProjectView::Thumbnails);
+  }
+  e.RefillAnimationBrowser();
+}
+
 // Each kind puts back what its command changed; a record that no longer matches the
 // project does nothing.
 void TfmProject::PUUndoClick() {
@@ -475,6 +505,7 @@ void TfmProject::PUUndoClick() {
       {25, &TfmProject::UndoFrameMirror},
       {26, &TfmProject::UndoAnimationMirror},
       {27, &TfmProject::UndoAnimationMirror},
+      {28, &TfmProject::UndoGlobalSetting},
   };
   if (const auto it = steps.find(undo.kind); it != steps.end()) (this->*it->second)(undo);
   const bool had = undo.kind != 0;

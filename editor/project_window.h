@@ -58,6 +58,9 @@ struct UndoRecord {
   int32_t poolIndex = -1;  // where a deleted frame's picture was in the image pool
   std::unique_ptr<TTuvoMenu> menu;  // a menu item as it was (removed, changed, added or moved)
   std::vector<int32_t> children;    // sub-items that followed a renamed menu item
+  // Global Setting (kind 28): every frame of animation a as it was, with the size
+  // (width in b, height in count).
+  std::vector<std::unique_ptr<TTuvoFrame>> frames;
 };
 
 // Views of a project window that a notification asks to refill.
@@ -365,6 +368,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   // The views the pages keep (editor/pages/project_pages.cpp).
   void RefreshPage(ProjectView view);
   void DestroyPages();
+  void UndoGlobalSetting(UndoRecord& undo);
   std::unique_ptr<TTuvoFrame> ClipboardFrame() const;
   void MoveFrame(bool left);
   void RemoveProjectSound(int32_t index);

@@ -26,7 +26,7 @@ class TfmAddEvent : public QDialog {
   explicit TfmAddEvent(QWidget* parent = nullptr);
 
   // The event kinds RGEventType offers (set before the dialog is shown).
-  std::shared_ptr<const TKPFPlugins> Plugins;
+  const TKPFPlugins* Plugins = nullptr;
 
   QLineEdit* edFilename = nullptr;
   QPushButton* btnBrowse = nullptr;

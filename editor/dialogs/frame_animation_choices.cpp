@@ -22,11 +22,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 std::string S(const QString& s) { return s.toLocal8Bit().toStdString(); }
 
-// The dialogs keep shared settings; the caller's outlive the modal run.
-std::shared_ptr<const TKPFPlugins> Borrowed(const TKPFPlugins* plugins) {
-  return plugins ? std::shared_ptr<const TKPFPlugins>(plugins, [](const TKPFPlugins*) {}) : nullptr;
-}
-
 }  // namespace
 
 bool RunAddFramesDialog(QWidget* parent, TAddFramesChoice& choice) {
@@ -55,8 +50,9 @@ bool RunAddURLDialog(QWidget* parent, const std::string& caption, std::string& u
 
 bool RunAddAnimationDialog(QWidget* parent, TAddAnimationChoice& choice) {
   TfmAddEvent fm(parent);
-  fm.Plugins = Borrowed(choice.Plugins);
+  fm.Plugins = choice.Plugins;
   for (const std::string& title : choice.Titles) fm.CBTitle->addItem(Q(title));
+  fm.FormShow();  // showing it does the same again
   if (Dialogs().RunModal(fm) != QDialog::Accepted) return false;
   choice.FileName = S(fm.edFilename->text());
   choice.UseAnimation = fm.CBUseImage->isChecked();
@@ -77,9 +73,10 @@ bool RunResourcesImportDialog(QWidget* parent, TResourcesImportChoice& choice) {
 
 bool RunSelectPositionDialog(QWidget* parent, TStartPositionChoice& choice) {
   TfmSelectPosition2 fm(parent);
-  fm.Plugins = Borrowed(choice.Plugins);
+  fm.Plugins = choice.Plugins;
   fm.edLeft->setText(Q(choice.Left));
   fm.edTop->setText(Q(choice.Top));
+  fm.FormShow();
   if (Dialogs().RunModal(fm) != QDialog::Accepted) return false;
   choice.Left = S(fm.edLeft->text());
   choice.Top = S(fm.edTop->text());
@@ -90,8 +87,10 @@ bool RunSelectMovementDialog(QWidget* parent, TMovementChoice& choice) {
   if (!choice.Editor || !choice.Animation) return false;
   TfmSelectMovement fm(parent);
   if (fm.Execute(*choice.Editor, *choice.Animation) != QDialog::Accepted) return false;
-  choice.Kind = static_cast<uint8_t>(std::max(0, fm.CBMovement->currentIndex()));
-  choice.Data = fm.ParameterBlock;
+  if (fm.CBMovement->currentIndex() < 0) return false;
+  choice.Kind = static_cast<uint8_t>(fm.CBMovement->currentIndex());
+  // However the dialog was closed with OK, the block is what the controls hold.
+  choice.Data = WriteMovementRows(fm.Rows());
   return true;
 }
 

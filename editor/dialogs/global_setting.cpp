@@ -15,6 +15,7 @@
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
+#include "model/frame_clip.h"
 #include "model/kpf_editor.h"
 #include "util/rv_bitmap.h"
 
@@ -26,12 +27,13 @@ void ApplyGlobalSetting(TKPFEditor& editor, TTuvoEvent& animation, const TGlobal
   auto run = [&](uint8_t code, TEditArgs args) {
     if (editor.ExecuteCommand(code, std::move(args)).Code != ecNothing) changed = true;
   };
+  const int32_t delay = choice.Delay;
   editor.BeginUpdate();
   if (choice.Flip)
     run(ecAnimationProperty, TEditArgs(id, std::string(1, choice.FlipItem == 0 ? aoFlipHorizontal : aoFlipVertical)));
   for (size_t i = 0; i < animation.Frames.size(); ++i) {
     const auto index = static_cast<int32_t>(i);
-    if (choice.SetDelay) run(ecFrameProperty, TEditArgs(id, foDelay + std::to_string(choice.Delay), index));
+    if (choice.SetDelay) run(ecFrameProperty, TEditArgs(id, foDelay + std::to_string(delay), index));
     const TTuvoFrame& frame = *animation.Frames[i];
     if (choice.NoTransparent && frame.Picture && (frame.Transparent || frame.Picture->Transparent)) {
       // The key colour stays in the pixels; only the frame and its picture stop using it.
@@ -130,14 +132,30 @@ TGlobalSettingChoice TfmGlobalSetting::Choice() const {
   return c;
 }
 
+bool RunGlobalSettingDialog(QWidget* parent, TGlobalSettingChoice& choice) {
+  TfmGlobalSetting dialog(parent);
+  if (Dialogs().RunModal(dialog) != QDialog::Accepted) return false;
+  choice = dialog.Choice();
+  return true;
+}
+
 bool RunGlobalSetting(TfmProject& project, QWidget* owner) {
   TKPFEditor& editor = project.Project();
   TTuvoEvent* animation = editor.CurrentAnimation();
   if (!animation) return false;
-  TfmGlobalSetting dialog(owner);
-  if (Dialogs().RunModal(dialog) != QDialog::Accepted) return false;
-  project.Undo() = UndoRecord();
-  ApplyGlobalSetting(editor, *animation, dialog.Choice());
+  TGlobalSettingChoice choice;
+  if (!RunGlobalSettingDialog(owner, choice)) return false;
+  // The dialog ran modally: the current animation may have gone meanwhile.
+  if (editor.CurrentAnimation() != animation) return false;
+  // The animation as it was, for the one-step undo.
+  UndoRecord undo;
+  undo.kind = 28;
+  undo.a = animation->Id;
+  undo.b = animation->Width;
+  undo.count = animation->Height;
+  for (const auto& f : animation->Frames) undo.frames.push_back(CopyFrameWithPicture(*f, false));
+  project.Undo() = std::move(undo);
+  ApplyGlobalSetting(editor, *animation, choice);
   project.Refresh(ProjectView::ShownAnimation);
   project.Refresh(ProjectView::Thumbnails);
   editor.RefillAnimationBrowser();

@@ -23,7 +23,7 @@ struct TGlobalSettingChoice {
   bool NoTransparent = false;
   bool Trim = false;
   bool Flip = false;
-  int FlipItem = 0;  // 0 left-right, any other top-bottom
+  int FlipItem = 0;  // 0 "Horizontal", any other "Vertical"
 };
 
 // Flip, then delay and transparency frame by frame, then trim: every change through
@@ -35,6 +35,7 @@ class TfmGlobalSetting : public QDialog {
  public:
   explicit TfmGlobalSetting(QWidget* parent = nullptr);
 
+  // The controls as a choice record.
   TGlobalSettingChoice Choice() const;
 
   QCheckBox* CBSetDelay = nullptr;
@@ -53,10 +54,13 @@ class TfmGlobalSetting : public QDialog {
   void showEvent(QShowEvent* event) override;
 };
 
+// The dialog run modally; on OK the choice holds its controls.
+bool RunGlobalSettingDialog(QWidget* parent, TGlobalSettingChoice& choice);
+
 // The Global Setting command on a project window's current animation: the dialog
-// runs modally (owned by owner); on OK the choice is applied, the views are shown
-// again and the one-step undo takes the animation as it was. False when cancelled
-// or there is no current animation.
+// runs owned by owner; on OK the choice is applied, the views are
+// shown again and the one-step undo takes the animation as it was. False when
+// cancelled or there is no current animation.
 bool RunGlobalSetting(TfmProject& project, QWidget* owner);
 
 }  // namespace tuvo

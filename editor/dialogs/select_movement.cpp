@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/project_dialogs.h"
+#include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "model/kpf_editor.h"
@@ -113,10 +115,10 @@ void TfmSelectMovement::LoadDesktop() {
   Desktop = picture.scaled(kPreviewDesktopWidth, kPreviewDesktopHeight).convertToFormat(QImage::Format_ARGB32);
 }
 
-void TfmSelectMovement::Fill(TKPFEditor& editor, TTuvoEvent& animation) {
+void TfmSelectMovement::Fill(TKPFEditor& editor, const TTuvoEvent& animation) {
   editor_ = &editor;
   animation_ = &animation;
-  if (!Plugins) Plugins = editor.Plugins;
+  if (!Plugins) Plugins = editor.Plugins.get();
   Numbers = MovementPlaceholdersOf(animation);
   CBMovement->clear();
   if (Plugins)
@@ -127,7 +129,7 @@ void TfmSelectMovement::Fill(TKPFEditor& editor, TTuvoEvent& animation) {
   ParameterBlock.clear();
 }
 
-int TfmSelectMovement::Execute(TKPFEditor& editor, TTuvoEvent& animation) {
+int TfmSelectMovement::Execute(TKPFEditor& editor, const TTuvoEvent& animation) {
   Fill(editor, animation);
   const int result = Dialogs().RunModal(*this);
   StopPreview();
@@ -230,6 +232,21 @@ void TfmSelectMovement::TimerTick() {
 void TfmSelectMovement::btnOKClick() {
   ParameterBlock = WriteMovementRows(Rows());
   accept();
+}
+
+bool EditMovement(TfmProject& project, QWidget* parent) {
+  TKPFEditor& e = project.Project();
+  TTuvoEvent* a = e.CurrentAnimation();
+  if (!a) return false;
+  const int32_t id = a->Id;
+  TMovementChoice choice;
+  choice.Editor = &e;
+  choice.Animation = a;
+  if (!ProjectDialogs().SelectMovement(parent, choice)) return false;
+  TTuvoEvent* target = e.AnimationById(id);
+  if (!target) return false;
+  e.SetMovement(target, choice.Kind, choice.Data);
+  return true;
 }
 
 }  // namespace tuvo

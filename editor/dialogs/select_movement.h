@@ -21,6 +21,7 @@ namespace tuvo {
 
 class TKPFEditor;
 class TKPFPlugins;
+class TfmProject;
 struct TTuvoEvent;
 
 // The backdrop file beside the editor when no desktop can be captured.
@@ -32,12 +33,12 @@ class TfmSelectMovement : public QDialog {
   explicit TfmSelectMovement(QWidget* parent = nullptr);
 
   // Fills the dialog from the animation and shows it modally.
-  int Execute(TKPFEditor& editor, TTuvoEvent& animation);
+  int Execute(TKPFEditor& editor, const TTuvoEvent& animation);
   // Execute's filling without the modal run.
-  void Fill(TKPFEditor& editor, TTuvoEvent& animation);
+  void Fill(TKPFEditor& editor, const TTuvoEvent& animation);
 
   // The movement kinds offered; the editor's when not set.
-  std::shared_ptr<const TKPFPlugins> Plugins;
+  const TKPFPlugins* Plugins = nullptr;
 
   QLabel* Preview = nullptr;
   QComboBox* CBMovement = nullptr;
@@ -76,8 +77,13 @@ class TfmSelectMovement : public QDialog {
  private:
   void DrawPreview();
   TKPFEditor* editor_ = nullptr;
-  TTuvoEvent* animation_ = nullptr;
+  const TTuvoEvent* animation_ = nullptr;
   std::vector<TMovementParamRow> rows_;
 };
+
+// The movement of the project window's current animation: the wizard
+// (ProjectDialogs), and on OK its kind and parameters set through the edit
+// commands. False when cancelled or there is no current animation.
+bool EditMovement(TfmProject& project, QWidget* parent);
 
 }  // namespace tuvo

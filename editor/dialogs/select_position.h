@@ -12,6 +12,7 @@ class QPushButton;
 namespace tuvo {
 
 class TKPFPlugins;
+class TfmProject;
 
 class TfmSelectPosition2 : public QDialog {
   Q_OBJECT
@@ -19,7 +20,7 @@ class TfmSelectPosition2 : public QDialog {
   explicit TfmSelectPosition2(QWidget* parent = nullptr);
 
   // Whose templates LBPosition lists (set before the dialog is shown).
-  std::shared_ptr<const TKPFPlugins> Plugins;
+  const TKPFPlugins* Plugins = nullptr;
 
   QLineEdit* edLeft = nullptr;
   QLineEdit* edTop = nullptr;
@@ -35,5 +36,10 @@ class TfmSelectPosition2 : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
 };
+
+// The start position of the project window's current animation: the dialog
+// (ProjectDialogs) on its two expressions, which on OK are set through the edit
+// commands. False when cancelled or there is no current animation.
+bool EditStartPosition(TfmProject& project, QWidget* parent);
 
 }  // namespace tuvo

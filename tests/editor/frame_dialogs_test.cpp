@@ -281,15 +281,16 @@ class AddEventTest : public FrameDialogsTest {
  protected:
   void SetUp() override {
     FrameDialogsTest::SetUp();
-    auto plugins = std::make_shared<TKPFPlugins>("/nowhere");
+    plugins = std::make_unique<TKPFPlugins>("/nowhere");
     plugins->EventList = {{0, "Normal", ""}, {1, "Start up", ""}, {2, "Exit", ""}};
     fm = std::make_unique<TfmAddEvent>();
-    fm->Plugins = plugins;
+    fm->Plugins = plugins.get();
   }
   void Show(QStringList titles) {
     fm->CBTitle->addItems(titles);
     fm->show();
   }
+  std::unique_ptr<TKPFPlugins> plugins;
   std::unique_ptr<TfmAddEvent> fm;
 };
 
@@ -415,6 +416,25 @@ class GlobalSettingTest : public test::EditorFixture {
     EditorFixture::TearDown();
   }
   TKPFEditor& E() { return project->Project(); }
+  // Every animation's size and every frame's properties and pixels (a trim gives
+  // new pool pictures, so the pool's order may differ after an undo).
+  std::string State() {
+    std::string out;
+    for (const auto& a : E().Animations) {
+      out += a->Name + " " + std::to_string(a->Width) + "x" + std::to_string(a->Height) + ":";
+      for (const auto& f : a->Frames) {
+        out += " d" + std::to_string(f->Delay) + " t" + std::to_string(f->Transparent) + " k" +
+               std::to_string(f->TransparentColor) + " @" + std::to_string(f->X) + "," + std::to_string(f->Y);
+        if (!f->Picture) continue;
+        out += " pt" + std::to_string(f->Picture->Transparent) + " r" + std::to_string(f->Picture->RefCount) + " [";
+        for (int y = 0; y < f->Picture->Height; ++y)
+          for (int x = 0; x < f->Picture->Width; ++x) out += std::to_string(f->Picture->GetPixel(x, y)) + " ";
+        out += "]";
+      }
+      out += "\n";
+    }
+    return out;
+  }
   TTuvoEvent& Walk() { return *E().AnimationById(1); }
   TTuvoEvent& Idle() { return *E().AnimationById(2); }
 
@@ -517,8 +537,11 @@ TEST_F(GlobalSettingTest, OkChangesTheCurrentAnimationThroughTheEditCommands) {
       c.fill(dynamic_cast<TfmGlobalSetting&>(d));
       return int(QDialog::Accepted);
     };
+    const std::string before = State();
     ASSERT_TRUE(RunGlobalSetting(*project, window.get()));
     c.check(*this);
+    EXPECT_EQ(project->Undo().kind, 28);
+    EXPECT_TRUE(window->actUndo->isEnabled());
     EXPECT_TRUE(E().Modified);
     EXPECT_EQ(notifications, 1);  // one batch, one notification
     for (const auto& f : Idle().Frames) {
@@ -526,6 +549,10 @@ TEST_F(GlobalSettingTest, OkChangesTheCurrentAnimationThroughTheEditCommands) {
       EXPECT_TRUE(f->Transparent);
     }
     EXPECT_EQ(Idle().Width, 3);
+    // One undo gives the project back as it was.
+    project->PUUndoClick();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(project->Undo().kind, 0);
   }
 }
 

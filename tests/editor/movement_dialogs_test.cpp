@@ -44,7 +44,7 @@ TEST(SelectPositionTest, ADoubleClickedTemplateFillsBothExpressions) {
   plugins->PositionTemplateLeft = {"<%RANDOM_SCREEN_WIDTH%>", "(<%SCREEN_WIDTH%>-<%CURRENT_WIDTH%>) div 2"};
   plugins->PositionTemplateTop = {"<%RANDOM_SCREEN_HEIGHT%>", "(<%SCREEN_HEIGHT%>-<%CURRENT_HEIGHT%>) div 2"};
   TfmSelectPosition2 fm;
-  fm.Plugins = plugins;
+  fm.Plugins = plugins.get();
   fm.edLeft->setText("10");
   fm.edTop->setText("20");
   fm.show();
@@ -229,8 +229,8 @@ TEST_F(SelectMovementTest, AnAnimationWithoutFramesDoesNotPlay) {
 
 TEST_F(SelectMovementTest, WithoutADesktopTheShippedPictureIsTheBackdrop) {
   fm->captureDesktop = [] { return QImage(); };
-  auto plugins = std::make_shared<TKPFPlugins>(Path("editor").toStdString());
-  fm->Plugins = plugins;
+  const TKPFPlugins plugins(Path("editor").toStdString());
+  fm->Plugins = &plugins;
   fm->LoadDesktop();
   EXPECT_TRUE(fm->Desktop.isNull());
   ASSERT_EQ(reports.size(), 1u);
@@ -246,7 +246,8 @@ TEST_F(SelectMovementTest, WithoutADesktopTheShippedPictureIsTheBackdrop) {
 
 TEST_F(SelectMovementTest, TheEditorShipsAnEightHundredBySixHundredBackdrop) {
   fm->captureDesktop = [] { return QImage(); };
-  fm->Plugins = std::make_shared<TKPFPlugins>(TUVO_STUB_LIBRARY_DIR);
+  const TKPFPlugins plugins(TUVO_STUB_LIBRARY_DIR);
+  fm->Plugins = &plugins;
   QImage shipped;
   ASSERT_TRUE(shipped.load(QString::fromStdString(std::string(TUVO_STUB_LIBRARY_DIR) + "/desktop.jpg"), "JPG"));
   EXPECT_EQ(shipped.size(), QSize(800, 600));
