@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <memory>
 
 #include "editor/dialogs/add_breakpoint.h"
+#include "editor/dialogs/select_hotspot.h"
+#include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "editor/warning_window.h"
 #include "model/action_list.h"
@@ -14,6 +17,7 @@
 #include "model/plugin_container.h"
 #include "util/translation.h"
 
+#include "util/file_helpers.h"
 #include "util/report.h"
 #include "util/settings.h"
 
@@ -44,8 +48,14 @@ void StartEditorServices() {
 }
 
 // Each long-lived window joins here, in its place in the order.
-void CreateLongLivedWindows() { CreateAddBreakpoint(); }
-void DestroyLongLivedWindows() { DestroyAddBreakpoint(); }
+void CreateLongLivedWindows() {
+  CreateAddBreakpoint();
+  CreateSelectHotspot();
+}
+void DestroyLongLivedWindows() {
+  DestroySelectHotspot();
+  DestroyAddBreakpoint();
+}
 
 void StopEditorServices() {
   FreePluginList(Plugins());
@@ -66,6 +76,14 @@ void InstallEditorServices() {
   TKPF::PlaybackError = [](const std::string& reason) { ReportError(reason); };
   // A build picks a stub with the XML, network and cipher code its scripts need.
   InstallCatalogueBuildHook(EditorActionCatalogue());
+  // Add Folder's browse button and the other folder questions.
+  SetFolderChooser([](const std::string& title, const std::string& start) -> std::optional<std::string> {
+    const QString folder = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), TranslateQText(QString::fromLocal8Bit(title.c_str())),
+        QString::fromLocal8Bit(start.c_str()));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toLocal8Bit().toStdString();
+  });
 }
 
 ReportHandler EditorReportHandler(std::function<void(ReportKind, const QString&)> show) {

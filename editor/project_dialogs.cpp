@@ -34,17 +34,7 @@ class TProjectDialogs final : public IProjectDialogs {
   bool ResourcesImport(QWidget* p, TResourcesImportChoice& c) override { return RunResourcesImportDialog(p, c); }
   bool SelectPosition(QWidget* p, TStartPositionChoice& c) override { return RunSelectPositionDialog(p, c); }
   bool SelectMovement(QWidget* p, TMovementChoice& c) override { return RunSelectMovementDialog(p, c); }
-  bool SelectHotspot(QWidget* p, THotspotChoice& c) override {
-    if (!c.Editor || !c.Editor->Cursors || c.CursorIndex < 0 || c.CursorIndex >= c.Editor->Cursors->Count())
-      return false;
-    TfmSelectHotspot dialog(p);
-    if (dialog.Execute(c.Editor->Cursors->Item(c.CursorIndex)) != QDialog::Accepted) return false;
-    c.Hotspot.X = std::to_string(dialog.edSpotx->value());
-    c.Hotspot.Y = std::to_string(dialog.edSpotY->value());
-    c.Hotspot.Transparent = dialog.CBTransparent->isChecked();
-    c.Hotspot.Colour = static_cast<int32_t>(dialog.ShTransparent->Colour());
-    return true;
-  }
+  bool SelectHotspot(QWidget* p, THotspotChoice& c) override { return RunSelectHotspotDialog(p, c); }
   TAddSoundAnswer AddSound(QWidget* p, TAddSoundChoice& c) override { return RunAddSoundDialog(p, c); }
   bool AssignSound(QWidget* p, TAssignSoundChoice& c) override { return RunAssignSoundDialog(p, c); }
   bool EditMenuItem(QWidget* p, TMenuItemChoice& c) override { return RunMenuItemDialog(p, c); }

@@ -10,13 +10,18 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "editor/user_prompts.h"
 #include "editor/widgets/item_radio_group.h"
 #include "model/cursors.h"
+#include "editor/project_dialogs.h"
+#include "model/kpf_editor.h"
 
 namespace tuvo {
 namespace {
+
+std::unique_ptr<TfmSelectHotspot> g_selectHotspot;
 
 constexpr int kSide = 32;
 constexpr int kZoom = 4;
@@ -162,6 +167,30 @@ void TfmSelectHotspot::SelectAsTransparentClick() {
     ShTransparent->SetColour(static_cast<TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)));
   }
   Redraw();
+}
+
+TfmSelectHotspot* fmSelectHotspot() { return g_selectHotspot.get(); }
+void CreateSelectHotspot() {
+  if (!g_selectHotspot) g_selectHotspot = std::make_unique<TfmSelectHotspot>();
+}
+void DestroySelectHotspot() { g_selectHotspot.reset(); }
+
+bool RunSelectHotspotDialog(QWidget* parent, THotspotChoice& choice) {
+  TKPFEditor* editor = choice.Editor;
+  if (!editor || !editor->Cursors || choice.CursorIndex < 0 || choice.CursorIndex >= editor->Cursors->Count())
+    return false;
+  std::unique_ptr<TfmSelectHotspot> own;
+  TfmSelectHotspot* dialog = fmSelectHotspot();
+  if (!dialog) {
+    own = std::make_unique<TfmSelectHotspot>(parent);
+    dialog = own.get();
+  }
+  if (dialog->Execute(editor->Cursors->Item(choice.CursorIndex)) != QDialog::Accepted) return false;
+  choice.Hotspot.X = std::to_string(dialog->edSpotx->value());
+  choice.Hotspot.Y = std::to_string(dialog->edSpotY->value());
+  choice.Hotspot.Transparent = dialog->CBTransparent->isChecked();
+  choice.Hotspot.Colour = static_cast<int32_t>(dialog->ShTransparent->Colour());
+  return true;
 }
 
 }  // namespace tuvo

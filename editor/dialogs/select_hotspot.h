@@ -18,7 +18,9 @@ class QSpinBox;
 namespace tuvo {
 
 class TColorSwatch;
+class TKPFEditor;
 class TRVCursorItem;
+struct THotspotChoice;
 
 class TfmSelectHotspot : public QDialog {
   Q_OBJECT
@@ -59,5 +61,15 @@ class TfmSelectHotspot : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The one instance, made by CreateLongLivedWindows; null before and after.
+TfmSelectHotspot* fmSelectHotspot();
+void CreateSelectHotspot();
+void DestroySelectHotspot();
+
+// The hotspot dialog (the long-lived one when it exists) on the choice's cursor; on
+// OK the choice holds the hot spot and key colour. False when cancelled or there is
+// no such cursor.
+bool RunSelectHotspotDialog(QWidget* parent, THotspotChoice& choice);
 
 }  // namespace tuvo

@@ -13,8 +13,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "editor/project_dialogs.h"
-#include "editor/project_window.h"
+#include "editor/editor_startup.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "model/kpf_editor.h"
@@ -77,7 +76,7 @@ TfmSelectMovement::TfmSelectMovement(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ParamPanel);
   layout->addLayout(buttons);
 
-  captureDesktop = [] { return CaptureScreen(); };
+  captureDesktop = [] { return CapturedDesktop(); };
   TranslateForm(this);
   connect(CBMovement, &QComboBox::activated, this, [this] {
     ParameterBlock.clear();  // another kind starts from its defaults
@@ -232,21 +231,6 @@ void TfmSelectMovement::TimerTick() {
 void TfmSelectMovement::btnOKClick() {
   ParameterBlock = WriteMovementRows(Rows());
   accept();
-}
-
-bool EditMovement(TfmProject& project, QWidget* parent) {
-  TKPFEditor& e = project.Project();
-  TTuvoEvent* a = e.CurrentAnimation();
-  if (!a) return false;
-  const int32_t id = a->Id;
-  TMovementChoice choice;
-  choice.Editor = &e;
-  choice.Animation = a;
-  if (!ProjectDialogs().SelectMovement(parent, choice)) return false;
-  TTuvoEvent* target = e.AnimationById(id);
-  if (!target) return false;
-  e.SetMovement(target, choice.Kind, choice.Data);
-  return true;
 }
 
 }  // namespace tuvo

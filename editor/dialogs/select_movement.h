@@ -21,7 +21,6 @@ namespace tuvo {
 
 class TKPFEditor;
 class TKPFPlugins;
-class TfmProject;
 struct TTuvoEvent;
 
 // The backdrop file beside the editor when no desktop can be captured.
@@ -80,10 +79,5 @@ class TfmSelectMovement : public QDialog {
   const TTuvoEvent* animation_ = nullptr;
   std::vector<TMovementParamRow> rows_;
 };
-
-// The movement of the project window's current animation: the wizard
-// (ProjectDialogs), and on OK its kind and parameters set through the edit
-// commands. False when cancelled or there is no current animation.
-bool EditMovement(TfmProject& project, QWidget* parent);
 
 }  // namespace tuvo

@@ -9,10 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "editor/project_dialogs.h"
-#include "editor/project_window.h"
 #include "editor/user_prompts.h"
-#include "model/kpf_editor.h"
 #include "model/target_settings.h"
 
 namespace tuvo {
@@ -85,24 +82,6 @@ void TfmSelectPosition2::LBPositionDblClick(int row) {
   // A settings file with shorter expression lists leaves the edits as they are.
   if (i < Plugins->PositionTemplateLeft.size()) edLeft->setText(Q(Plugins->PositionTemplateLeft[i]));
   if (i < Plugins->PositionTemplateTop.size()) edTop->setText(Q(Plugins->PositionTemplateTop[i]));
-}
-
-bool EditStartPosition(TfmProject& project, QWidget* parent) {
-  TKPFEditor& e = project.Project();
-  const TTuvoEvent* a = e.CurrentAnimation();
-  if (!a) return false;
-  const int32_t id = a->Id;
-  TStartPositionChoice choice;
-  choice.Plugins = e.Plugins.get();
-  choice.Left = a->StartX;
-  choice.Top = a->StartY;
-  if (!ProjectDialogs().SelectPosition(parent, choice)) return false;
-  // Looked up again: the modal run may have changed the project.
-  TTuvoEvent* target = e.AnimationById(id);
-  if (!target) return false;
-  e.SetStartX(target, choice.Left);
-  e.SetStartY(target, choice.Top);
-  return true;
 }
 
 }  // namespace tuvo

@@ -12,7 +12,6 @@ class QPushButton;
 namespace tuvo {
 
 class TKPFPlugins;
-class TfmProject;
 
 class TfmSelectPosition2 : public QDialog {
   Q_OBJECT
@@ -36,10 +35,5 @@ class TfmSelectPosition2 : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
 };
-
-// The start position of the project window's current animation: the dialog
-// (ProjectDialogs) on its two expressions, which on OK are set through the edit
-// commands. False when cancelled or there is no current animation.
-bool EditStartPosition(TfmProject& project, QWidget* parent);
 
 }  // namespace tuvo

@@ -1,5 +1,8 @@
 #include "editor/editor_startup.h"
 
+#include "editor/dialogs/select_hotspot.h"
+#include "util/file_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include "editor_test_support.h"
@@ -44,6 +47,19 @@ TEST_F(EditorStartupTest, TheModelReachesTheEditorsWindows) {
   EXPECT_EQ(warnings, 1);
   EditorServices() = TEditorServices();
   TKPF::Translate = nullptr;
+  // Folder questions (Add Folder's browse button) have a chooser.
+  EXPECT_TRUE(SetFolderChooser(nullptr));
+}
+
+TEST_F(EditorStartupTest, TheHotspotDialogLivesFromStartUpToShutDown) {
+  EXPECT_EQ(fmSelectHotspot(), nullptr);
+  CreateLongLivedWindows();
+  TfmSelectHotspot* fm = fmSelectHotspot();
+  ASSERT_NE(fm, nullptr);
+  CreateLongLivedWindows();
+  EXPECT_EQ(fmSelectHotspot(), fm);  // made once
+  DestroyLongLivedWindows();
+  EXPECT_EQ(fmSelectHotspot(), nullptr);
 }
 
 }  // namespace
