@@ -286,7 +286,8 @@ const CommandCase kCases[] = {
      [](FrameMovementCommandsTest& t) {
        EXPECT_EQ(t.E().Cursors->Item(0).HotSpotX, 31);
        EXPECT_EQ(t.E().Cursors->Item(0).HotSpotY, 0);
-     }},
+     },
+     false},  // the event panel edits the cursors of the animation it shows
 };
 
 TEST_F(FrameMovementCommandsTest, EachDialogOkdChangesTheProject) {
