@@ -470,6 +470,11 @@ void TfmProject::ClearPreview() {
 
 void TfmProject::SetBottomCaption(const QString& caption) { bottom_->setText(caption); }
 
+void TfmProject::AnimationRenamed(int animationId, const std::string& name) {
+  for (int tab = 0; tab < tabs_->count(); ++tab)
+    if (tabs_->tabData(tab).toInt() == animationId) tabs_->setTabText(tab, QString::fromLocal8Bit(name.c_str()));
+}
+
 void TfmProject::AnimationDeleted(int index) {
   if (index >= 0 && index < tabs_->count()) {
     fillingTabs_ = true;

@@ -320,7 +320,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   void FocusAnimationName() override;
   void SyncAnimationSelection() override {}
   void AnimationGroupChanged(int, int32_t) override {}
-  void AnimationRenamed(int, const std::string&) override {}
+  void AnimationRenamed(int animationId, const std::string& name) override;
   void AnimationDeleted(int index) override;
   void SelectCursorEntry(int entry) override;
   bool PlayEnabled() const override { return play_; }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QScrollBar>
 #include <QTest>
@@ -239,6 +240,33 @@ TEST_F(EventPanelTest, EachUserEditSendsOneCommand) {
     EXPECT_EQ(P().pneedLoop->value(), Idle().LoopCount);
     EXPECT_EQ(P().cbunlimited->isChecked(), Idle().LoopCount == 0);
   }
+}
+
+TEST_F(EventPanelTest, MovingTheFocusThroughTheFieldsSendsNothingUntilTheUserTypes) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  TfmPNEvent& p = P();
+  const std::vector<QWidget*> fields = {p.pneedID, p.pneedLoop, p.pneedAlpha, p.pneCBEvents, p.pneCBCursorImage};
+  for (int round = 0; round < 2; ++round)
+    for (QWidget* w : fields) {
+      w->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+    }
+  EXPECT_TRUE(Commands().empty());
+
+  p.pneedID->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  p.pneedID->selectAll();
+  QTest::keyClicks(p.pneedID, "Nap");
+  EXPECT_TRUE(Commands().empty());  // nothing before the field is left
+  p.pneedAlpha->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const auto got = Commands();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].letter, aoRename);
+  EXPECT_EQ(Idle().Name, "Nap");
+  EXPECT_EQ(project->AnimationTabs()->tabText(0), "Nap");
 }
 
 TEST_F(EventPanelTest, ARefusedRenameShowsTheOldNameAgain) {
