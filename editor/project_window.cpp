@@ -300,6 +300,7 @@ void TfmProject::closeEvent(QCloseEvent* event) {
     }
   }
   project_->StopAnimation();
+  ClosePreviewPlayer();
   event->accept();
 }
 

@@ -10,6 +10,7 @@
 #include "editor_test_support.h"
 #include "model/kpf_editor.h"
 #include "util/stream.h"
+#include "platform/window_messages.h"
 
 namespace tuvo {
 namespace {
@@ -88,6 +89,30 @@ TEST_F(ProjectWindowTest, AnUnchangedProjectClosesWithoutAsking) {
   sub->close();
   EXPECT_TRUE(ask.questions.empty());
   EXPECT_TRUE(window->ProjectWindows().empty());
+}
+
+TEST_F(ProjectWindowTest, ClosingAProjectClosesThePreviewPlayerButARefusedCloseDoesNot) {
+  QTemporaryDir run("/tmp/tuvo-close-XXXXXX");  // sockets want a short path
+  const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", run.path().toLocal8Bit());
+  {
+    platform::WindowEndpoint player("Screen Tuvo Viewer");
+    ASSERT_TRUE(player.IsListening());
+    int closes = 0;
+    QObject::connect(&player, &platform::WindowEndpoint::closeRequested, [&closes] { ++closes; });
+    auto* project = new TfmProject(Path("a.kpf"));
+    QMdiSubWindow* sub = window->AddProjectWindow(project);
+    project->SetModified(true);
+    ask.answer = UserAnswer::Cancel;
+    sub->close();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(closes, 0);
+    ask.answer = UserAnswer::No;
+    sub->close();
+    for (int i = 0; i < 200 && closes == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(closes, 1);
+  }
+  qputenv("XDG_RUNTIME_DIR", old);
 }
 
 TEST_F(ProjectWindowTest, SaveProjectWritesTheFileAndClearsTheUndo) {
