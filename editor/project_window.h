@@ -33,6 +33,7 @@ class TButtonEdit;
 class TfmAnim;
 class TfmPNEvent;
 class TRVThumbnail;
+class TEventsPage;
 class TFormsPage;
 class TMenuPage;
 class TPlaylistPage;
@@ -177,6 +178,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   void EditMovement();
   void EditStartPosition(TButtonEdit* edit);
   // ---- pages (editor/pages/) ----
+  TEventsPage* EventsPage() const { return eventsPage_; }
   TSoundsPage* SoundsPage() const { return soundsPage_; }
   TMenuPage* MenuPage() const { return menuPage_; }
   TPlaylistPage* PlaylistPage() const { return playlistPage_; }
@@ -382,6 +384,7 @@ class TfmProject : public QWidget, public IProjectWindow {
   QString fileName_;
   std::unique_ptr<TKPFEditor> project_;
   TRVThumbnail* browser_ = nullptr;  // the animation browser
+  TEventsPage* eventsPage_ = nullptr;
   TSoundsPage* soundsPage_ = nullptr;
   TMenuPage* menuPage_ = nullptr;
   TPlaylistPage* playlistPage_ = nullptr;

@@ -3,6 +3,7 @@
 // pages record.
 #include <QStackedWidget>
 
+#include "editor/pages/events_page.h"
 #include "editor/pages/forms_page.h"
 #include "editor/pages/menu_page.h"
 #include "editor/pages/playlist_page.h"
@@ -15,6 +16,7 @@
 namespace tuvo {
 
 void TfmProject::BuildPages() {
+  eventsPage_ = new TEventsPage(*this, pages_->widget(1));
   settingsPage_ = new TSettingsPage(*this, pages_->widget(2));
   soundsPage_ = new TSoundsPage(*this, pages_->widget(3));
   menuPage_ = new TMenuPage(*this, pages_->widget(4));
@@ -40,6 +42,9 @@ void TfmProject::DestroyPages() {
   e.OnMenuAdded = nullptr;
   e.OnMenuRebuildEnd = nullptr;
   e.OptionList = nullptr;
+  e.OnAfterGroupChange = nullptr;
+  delete eventsPage_;
+  eventsPage_ = nullptr;
   delete settingsPage_;
   delete soundsPage_;
   delete menuPage_;
@@ -72,6 +77,9 @@ void TfmProject::RefreshPage(ProjectView view) {
     case ProjectView::SettingChecks: settingsPage_->Fill(); break;
     case ProjectView::MenuTree: project_->RebuildMenus(); break;
     case ProjectView::MenuPageButtons: menuPage_->LBCustomMenuClick(); break;
+    case ProjectView::EventKinds: eventsPage_->FillEventKinds(); break;
+    case ProjectView::AnimationLists:
+    case ProjectView::AnimationNames: eventsPage_->EventListSelectItem(); break;
     default: break;
   }
 }

@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "editor/pages/events_page.h"
 #include "editor/pages/forms_page.h"
+#include <QLabel>
 #include "editor/pages/playlist_page.h"
 #include "editor/pages/settings_page.h"
 #include "editor/pages/sounds_page.h"
@@ -20,6 +22,48 @@ namespace {
 using test::WrittenProject;
 
 class ProjectPagesTest : public test::PagesTest {};
+
+// ---- events ----
+
+TEST_F(ProjectPagesTest, TheEventsPageMovesAnimationsBetweenKinds) {
+  TEventsPage& page = *project->EventsPage();
+  const auto& kinds = E().Plugins->EventList;
+  ASSERT_EQ(page.EventList->count(), static_cast<int>(kinds.size()));
+  ASSERT_GT(page.EventList->count(), 3);
+  page.EventList->setCurrentRow(3);
+  EXPECT_EQ(page.PNInfoEvents->text(), QStringLiteral(" ") + QString::fromLatin1(kinds[3].Caption.c_str()) +
+                                           QStringLiteral(" : ") + QString::fromLatin1(kinds[3].Hint.c_str()));
+  ASSERT_EQ(page.CLBAnimations->count(), 2);
+  EXPECT_EQ(page.CLBAnimations->item(1)->text(), QStringLiteral("Walk"));
+  EXPECT_EQ(page.CLBAnimations->item(1)->checkState(), Qt::Unchecked);
+  struct Step {
+    int kind, row;
+    Qt::CheckState mark;
+    uint16_t group;
+  } steps[] = {
+      {3, 1, Qt::Checked, 3},    // Walk joins kind 3
+      {3, 1, Qt::Unchecked, 0},  // leaving group 3 goes to group 0
+      {0, 0, Qt::Unchecked, 3},  // leaving any other goes to group 3
+      {2, 0, Qt::Checked, 2},
+  };
+  for (const Step& s : steps) {
+    page.EventList->setCurrentRow(s.kind);
+    page.CLBAnimations->item(s.row)->setCheckState(s.mark);
+    EXPECT_EQ(E().Animations[static_cast<size_t>(s.row)]->Group, s.group) << s.kind << " " << s.row;
+    EXPECT_EQ(page.CLBAnimations->item(s.row)->checkState(), s.group == s.kind ? Qt::Checked : Qt::Unchecked);
+  }
+  EXPECT_TRUE(project->IsModified());
+}
+
+TEST_F(ProjectPagesTest, AGroupChangeGivesASharedNameANumber) {
+  E().Animations[0]->Name = "Walk";
+  TEventsPage& page = *project->EventsPage();
+  page.EventList->setCurrentRow(2);
+  page.CLBAnimations->item(0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(E().Animations[0]->Name, "Walk1");
+  EXPECT_EQ(E().Animations[1]->Name, "Walk");
+  EXPECT_EQ(page.CLBAnimations->item(0)->text(), QStringLiteral("Walk1"));
+}
 
 // ---- sounds ----
 
