@@ -28,6 +28,22 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 
+// The movement list: the preview pauses while the list is dropped down.
+class MovementList final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> onDropDown;
+  std::function<void()> onCloseUp;
+  void showPopup() override {
+    if (onDropDown) onDropDown();
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (onCloseUp) onCloseUp();
+  }
+};
+
 constexpr int kPreviewWidth = 400;
 constexpr int kPreviewHeight = 300;
 
@@ -48,7 +64,13 @@ TfmSelectMovement::TfmSelectMovement(QWidget* parent) : QDialog(parent) {
   Preview->setFixedSize(kPreviewWidth, kPreviewHeight);
   Preview->setAutoFillBackground(true);
   Preview->setBackgroundRole(QPalette::Dark);  // the application workspace's colour
-  CBMovement = new QComboBox(this);
+  auto* movements = new MovementList(this);
+  movements->onDropDown = [this] { StopPreview(); };
+  // Closed without a choice: the preview goes on where it was.
+  movements->onCloseUp = [this] {
+    if (animation_ && !animation_->Frames.empty() && !Timer->isActive()) Timer->start();
+  };
+  CBMovement = movements;
   CBMovement->setObjectName(QStringLiteral("CBMovement"));
   ParamPanel = new QWidget(this);
   ParamPanel->setObjectName(QStringLiteral("ParamPanel"));
@@ -86,6 +108,13 @@ TfmSelectMovement::TfmSelectMovement(QWidget* parent) : QDialog(parent) {
   connect(btnOK, &QPushButton::clicked, this, &TfmSelectMovement::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(this, &QDialog::finished, this, &TfmSelectMovement::StopPreview);
+}
+
+// The list outlives this part of the dialog while the widgets are torn down.
+TfmSelectMovement::~TfmSelectMovement() {
+  auto* movements = static_cast<MovementList*>(CBMovement);
+  movements->onDropDown = nullptr;
+  movements->onCloseUp = nullptr;
 }
 
 void TfmSelectMovement::showEvent(QShowEvent* event) {

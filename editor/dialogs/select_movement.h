@@ -30,6 +30,7 @@ class TfmSelectMovement : public QDialog {
   Q_OBJECT
  public:
   explicit TfmSelectMovement(QWidget* parent = nullptr);
+  ~TfmSelectMovement() override;
 
   // Fills the dialog from the animation and shows it modally.
   int Execute(TKPFEditor& editor, const TTuvoEvent& animation);

@@ -213,6 +213,18 @@ TEST_F(SelectMovementTest, ThePreviewMovesTheAnimationOverTheDesktop) {
   EXPECT_FALSE(fm->Timer->isActive());
 }
 
+TEST_F(SelectMovementTest, ThePreviewPausesWhileTheListIsDroppedDown) {
+  Walk().MovementType = 2;
+  fm->Fill(e, Walk());
+  fm->show();
+  ASSERT_TRUE(fm->Timer->isActive());
+  fm->CBMovement->showPopup();
+  EXPECT_FALSE(fm->Timer->isActive());
+  fm->CBMovement->hidePopup();
+  EXPECT_TRUE(fm->Timer->isActive());
+  fm->StopPreview();
+}
+
 TEST_F(SelectMovementTest, ALargeAnimationStartsAboveAndLeftOfTheBackdrop) {
   Walk().Width = 900;
   Walk().Height = 700;
