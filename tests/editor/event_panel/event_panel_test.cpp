@@ -714,5 +714,62 @@ TEST_F(EventPanelTest, DoubleClickingAThumbnailOpensTheFrameEditor) {
   EXPECT_EQ(opened, 1);
 }
 
+
+// Edits, selections, deletions, undos and refills in a fixed pseudo-random order: the
+// panel never shows a record the project no longer holds (the sanitizers watch).
+TEST_F(EventPanelTest, AMixOfEditsDeletionsAndUndosNeverLeavesAStaleRecord) {
+  test::FakeProjectDialogs dialogs;
+  dialogs.chooseScript = [this](TfmProject&, int32_t& tag) { tag = tag == 0 ? hello : -1; };
+  dialogs.selectPosition = [](TStartPositionChoice& c) {
+    c.Left += "+1";
+    return true;
+  };
+  uint32_t seed = 2718;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    TfmPNEvent& p = P();
+    switch (next(10)) {
+      case 0: p.pneedID->setText(QString("Name%1").arg(step)); p.pneedIDExit(p.pneedID); break;
+      case 1: p.pneedLoop->setValue(int(next(4))); p.pneedIDExit(p.pneedLoop); break;
+      case 2: p.JVGPEventsClick(); p.JVGrid->setCurrentCell(int(next(2)), 1);
+        if (!p.pneCBScriptList->isHidden()) {
+          p.pneCBScriptList->setCurrentIndex(int(next(3)));
+          emit p.pneCBScriptList->activated(p.pneCBScriptList->currentIndex());
+        }
+        break;
+      case 3: SetControlTag(p.pnebtnEditScript, int(next(20)) - 2); p.pnebtnEditScriptClick(); break;
+      case 4: p.pneCELeft->Button()->click(); break;
+      case 5: project->PUUndoClick(); break;
+      case 6:
+        if (E().Animations.size() > 1) E().ExecuteCommand(ecDeleteAnimation, TEditArgs(int32_t(next(2))));
+        break;
+      case 7: {
+        auto a = NewTuvoEvent();
+        a->Id = E().NextAnimationId++;
+        a->Name = "New" + std::to_string(step);
+        E().ExecuteCommand(ecAddAnimation, TEditArgs().WithAnimation(std::move(a)));
+        break;
+      }
+      case 8:
+        if (!E().Animations.empty())
+          E().ExecuteCommand(ecSelectAnimation, TEditArgs(int32_t(next(uint32_t(E().Animations.size())))));
+        break;
+      default: p.FrameGrid().Click(int(next(3))); break;
+    }
+    const TTuvoEvent* shown = P().Animation;
+    if (shown) {
+      bool held = false;
+      for (const auto& a : E().Animations) held = held || a.get() == shown;
+      ASSERT_TRUE(held);
+    }
+    QImage screen(200, 150, QImage::Format_ARGB32);
+    P().FrameThumbnails()->viewport()->render(&screen);  // paints only live frames
+  }
+}
+
 }  // namespace
 }  // namespace tuvo
