@@ -70,18 +70,27 @@ void BM_DecompressBufferVsUncompress(benchmark::State& state) {
   std::vector<uint8_t> ours;
   std::vector<uint8_t> theirs(in.size());
   double oursTime = 0, zlibTime = 0;
+  bool oursFirst = true;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    tuvo::DecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), ours);
-    auto t1 = Clock::now();
-    uLongf size = theirs.size();
-    uncompress(theirs.data(), &size, packed.data(), packed.size());
-    auto t2 = Clock::now();
+    // Each goes first every other round, so neither gains from the other's warm caches.
+    double oursSeconds = 0, zlibSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = Clock::now();
+      if ((turn == 0) == oursFirst) {
+        tuvo::DecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), ours);
+        oursSeconds = Seconds(t0, Clock::now());
+      } else {
+        uLongf size = theirs.size();
+        uncompress(theirs.data(), &size, packed.data(), packed.size());
+        zlibSeconds = Seconds(t0, Clock::now());
+      }
+    }
+    oursFirst = !oursFirst;
     benchmark::DoNotOptimize(ours.data());
     benchmark::DoNotOptimize(theirs.data());
-    oursTime += Seconds(t0, t1);
-    zlibTime += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
+    oursTime += oursSeconds;
+    zlibTime += zlibSeconds;
+    state.SetIterationTime(oursSeconds);
   }
   if (ours != in) state.SkipWithError("round trip differs");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));

@@ -65,7 +65,7 @@ void CompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>& 
     while (CompressCheck(deflate(&z, Z_FINISH)) != Z_STREAM_END) {
       const size_t produced = z.total_out;
       capacity += 256;
-      out.resize(capacity);
+      if (out.size() < capacity) out.resize(capacity);
       z.next_out = out.data() + produced;
       z.avail_out = static_cast<uInt>(capacity - produced);
     }
@@ -82,11 +82,15 @@ void CompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>& 
 void DecompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>& out, int32_t outSizeHint,
                       int64_t maxSize) {
   if (inSize < 0) throw EZDecompressionError(ZLibMessage(Z_BUF_ERROR));
-  out.clear();
   const size_t step = std::max<size_t>(256, ((static_cast<size_t>(inSize) + 255) / 256) * 256);
-  size_t capacity = outSizeHint > 0 ? static_cast<size_t>(outSizeHint) : step;
-  if (static_cast<int64_t>(capacity) > maxSize) capacity = static_cast<size_t>(maxSize);
-  out.resize(capacity);
+  const size_t limit = static_cast<size_t>(std::min<int64_t>(maxSize, UINT32_MAX));
+  size_t capacity = std::min(outSizeHint > 0 ? static_cast<size_t>(outSizeHint) : step, limit);
+  // Every byte of the buffer is written over: a buffer that is large enough already
+  // (one used again) is taken as it is, and only growing fills anything.
+  if (out.size() < capacity)
+    out.resize(capacity);
+  else
+    capacity = std::min(out.size(), limit);
 
   z_stream z;
   InitStream(z);
@@ -109,11 +113,12 @@ void DecompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>
       if (static_cast<int64_t>(produced) >= maxSize)
         throw EZDecompressionError("data too large");
       // Grow by the input step, or geometrically once the output is large,
-      // so big pictures are not copied hundreds of times.
-      size_t grow = std::max(step, capacity / 2);
+      // so big pictures are not copied hundreds of times. With all input read only
+      // the codes still in zlib's bit buffer are left: a few kilobytes at the most.
+      size_t grow = z.avail_in == 0 ? 4096 : std::max(step, capacity / 2);
       if (static_cast<int64_t>(capacity + grow) > maxSize) grow = static_cast<size_t>(maxSize) - capacity;
       capacity += grow;
-      out.resize(capacity);
+      if (out.size() < capacity) out.resize(capacity);
       z.next_out = out.data() + produced;
       z.avail_out = static_cast<uInt>(capacity - produced);
     }

@@ -126,6 +126,23 @@ TEST(Compression, InflatingPastTheBoundFails) {
   EXPECT_TRUE(out.empty());
 }
 
+TEST(Compression, ABufferUsedAgainGivesExactlyTheNewBytes) {
+  const auto data = Random(5000, 9);
+  const auto packed = CompressBuffer(data);
+  // Larger than needed and full of old bytes, smaller than needed, and empty.
+  for (size_t before : {size_t(70000), size_t(100), size_t(0)}) {
+    std::vector<uint8_t> out(before, 0xEE);
+    DecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), out);
+    EXPECT_EQ(out, data) << before;
+  }
+  // A large old buffer does not let a stream inflate past the bound.
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  const auto big = CompressBuffer(zeros);
+  std::vector<uint8_t> out(size_t(2) << 20, 0xEE);
+  EXPECT_THROW(DecompressBuffer(big.data(), static_cast<int32_t>(big.size()), out, 0, 1 << 19), EZDecompressionError);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(Compression, FlippedBytesNeverCrash) {
   const auto packed = CompressBuffer(Random(300, 5));
   for (size_t i = 0; i < packed.size(); ++i) {
