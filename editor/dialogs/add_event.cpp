@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/dialogs/add_frame.h"
 #include "editor/translate_form.h"
 #include "editor/widgets/item_radio_group.h"
@@ -39,14 +40,9 @@ const char* const kAddEventPictureFilter =
 TfmAddEvent::TfmAddEvent(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmAddEvent"));
   setWindowTitle(QStringLiteral("Add a new animation's Event"));
-  auto* heading = new QLabel(QStringLiteral("Add a new animation's event"), this);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  auto* explain = new QLabel(
-      QStringLiteral("Add a new animation and event to your project, you can apply a same event on every animation."),
-      this);
-  explain->setWordWrap(true);
+  QWidget* heading = NewHeadingPanel(
+      this, QStringLiteral("Add a new animation's event"),
+      QStringLiteral("Add a new animation and event to your project, you can apply a same event on every animation."));
   edFilename = new QLineEdit(this);
   edFilename->setObjectName(QStringLiteral("edFilename"));
   btnBrowse = new QPushButton(QStringLiteral("..."), this);
@@ -75,7 +71,6 @@ TfmAddEvent::TfmAddEvent(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading);
-  layout->addWidget(explain);
   layout->addWidget(new QLabel(QStringLiteral("1. Select Animation File and Event:"), this));
   layout->addLayout(fileRow);
   layout->addWidget(CBUseImage);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/translate_form.h"
 
 namespace tuvo {
@@ -13,13 +14,9 @@ namespace tuvo {
 TfmAddURL::TfmAddURL(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmAddURL"));
   setWindowTitle(QStringLiteral("Add URL"));
-  auto* heading = new QLabel(QStringLiteral("Enter an URL Address"), this);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  auto* explain = new QLabel(
-      QStringLiteral("Enter the full address of the page, for example http://www.example.com/index.html"), this);
-  explain->setWordWrap(true);
+  QWidget* heading = NewHeadingPanel(
+      this, QStringLiteral("Enter an URL Address"),
+      QStringLiteral("Enter the full address of the page, for example http://www.example.com/index.html"));
   edURL = new QLineEdit(this);
   edURL->setObjectName(QStringLiteral("edURL"));
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
@@ -37,7 +34,6 @@ TfmAddURL::TfmAddURL(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading);
-  layout->addWidget(explain);
   layout->addLayout(row);
   layout->addLayout(buttons);
   resize(420, sizeHint().height());

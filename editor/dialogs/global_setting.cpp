@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/project_window.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -51,13 +52,9 @@ void ApplyGlobalSetting(TKPFEditor& editor, TTuvoEvent& animation, const TGlobal
 TfmGlobalSetting::TfmGlobalSetting(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmGlobalSetting"));
   setWindowTitle(QStringLiteral("Global Setting"));
-  auto* heading = new QLabel(QStringLiteral("Change global setting"), this);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  auto* explain =
-      new QLabel(QStringLiteral("In this window you can change some global information for your animation."), this);
-  explain->setWordWrap(true);
+  QWidget* heading = NewHeadingPanel(
+      this, QStringLiteral("Change global setting"),
+      QStringLiteral("In this window you can change some global information for your animation."));
   auto* group = new QGroupBox(QStringLiteral(" Global Setting "), this);
   CBSetDelay = new QCheckBox(QStringLiteral("Set new delay"), group);
   CBSetDelay->setObjectName(QStringLiteral("CBSetDelay"));
@@ -93,7 +90,6 @@ TfmGlobalSetting::TfmGlobalSetting(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading);
-  layout->addWidget(explain);
   layout->addWidget(group);
   layout->addLayout(buttons);
 

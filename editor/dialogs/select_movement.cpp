@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/editor_startup.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
@@ -52,13 +53,9 @@ constexpr int kPreviewHeight = 300;
 TfmSelectMovement::TfmSelectMovement(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmSelectMovement"));
   setWindowTitle(QStringLiteral("Movement Wizard"));
-  auto* heading = new QLabel(QStringLiteral("Select Movement"), this);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  auto* explain =
-      new QLabel(QStringLiteral("This form will help you to configure your animation movement on client screen."), this);
-  explain->setWordWrap(true);
+  QWidget* heading = NewHeadingPanel(
+      this, QStringLiteral("Select Movement"),
+      QStringLiteral("This form will help you to configure your animation movement on client screen."));
   Preview = new QLabel(this);
   Preview->setObjectName(QStringLiteral("Preview"));
   Preview->setFixedSize(kPreviewWidth, kPreviewHeight);
@@ -92,7 +89,6 @@ TfmSelectMovement::TfmSelectMovement(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading);
-  layout->addWidget(explain);
   layout->addWidget(Preview, 0, Qt::AlignHCenter);
   layout->addLayout(movementRow);
   layout->addWidget(ParamPanel);

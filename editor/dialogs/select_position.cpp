@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/user_prompts.h"
 #include "model/target_settings.h"
 
@@ -21,15 +22,10 @@ QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 TfmSelectPosition2::TfmSelectPosition2(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmSelectPosition2"));
   setWindowTitle(QStringLiteral("Select Position"));
-  auto* heading = new QLabel(QStringLiteral("Select Position"), this);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  auto* explain = new QLabel(
+  QWidget* heading = NewHeadingPanel(
+      this, QStringLiteral("Select Position"),
       QStringLiteral("You can select the first position and the movement of your animation on client screen using "
-                     "this form."),
-      this);
-  explain->setWordWrap(true);
+                     "this form."));
   edLeft = new QLineEdit(this);
   edLeft->setObjectName(QStringLiteral("edLeft"));
   edLeft->setMaxLength(255);
@@ -53,7 +49,6 @@ TfmSelectPosition2::TfmSelectPosition2(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading);
-  layout->addWidget(explain);
   layout->addLayout(form);
   layout->addWidget(new QLabel(QStringLiteral("Position Template (Double Click to Choose):"), this));
   layout->addWidget(LBPosition, 1);
