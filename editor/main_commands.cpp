@@ -107,20 +107,30 @@ void LoadInstallerSettings(const TKPFEditor& e, TfmCreateInstaller& installer) {
       installer.LVAdditional->addItem(FileText(f));
 }
 
+// The project window behind an MDI child, or nullptr.
+TfmProject* ProjectOf(IProjectWindow* p) { return p ? qobject_cast<TfmProject*>(p->Window()) : nullptr; }
+
+// A ".KPF" name to save a project under, in the folder "KPFDir" remembers; empty when the
+// user cancels or will not overwrite an existing file.
+QString AskProjectSaveName(QWidget* parent) {
+  QString name = Dialogs().AskFileName(parent, FileQuestion::Save, Q(ReadRegString("KPFDir", EditorFolder() + "/KPF")),
+                                       QStringLiteral("KPF File (*.KPF)|*.KPF"));
+  if (name.isEmpty()) return {};
+  name = QFileInfo(WithDefaultSuffix(name, ".KPF")).absoluteFilePath();
+  if (QFileInfo(name).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return {};
+  WriteRegString("KPFDir", S(QFileInfo(name).absolutePath()));
+  return name;
+}
+
 }  // namespace
 
 // ---- save ----
 
 void TfmTuvo::actSaveAsExecute() {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* project = ProjectOf(ActiveProjectWindow());
   if (!project) return;
-  QString name = Dialogs().AskFileName(this, FileQuestion::Save, Q(ReadRegString("KPFDir", EditorFolder() + "/KPF")),
-                                       QStringLiteral("KPF File (*.KPF)|*.KPF"));
+  const QString name = AskProjectSaveName(this);
   if (name.isEmpty()) return;
-  name = QFileInfo(WithDefaultSuffix(name, ".KPF")).absoluteFilePath();
-  if (QFileInfo(name).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
-  WriteRegString("KPFDir", S(QFileInfo(name).absolutePath()));
   // The window takes the new name only once the file is written, so a failed save
   // leaves it with the file it had.
   if (!project->SaveToFile(name)) return;
@@ -139,15 +149,10 @@ void TfmTuvo::actSaveAllExecute() {
 }
 
 void TfmTuvo::actSaveToOldFormatExecute() {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* project = ProjectOf(ActiveProjectWindow());
   if (!project) return;
-  QString name = Dialogs().AskFileName(this, FileQuestion::Save, Q(ReadRegString("KPFDir", EditorFolder() + "/KPF")),
-                                       QStringLiteral("KPF File (*.KPF)|*.KPF"));
+  const QString name = AskProjectSaveName(this);
   if (name.isEmpty()) return;
-  name = QFileInfo(WithDefaultSuffix(name, ".KPF")).absoluteFilePath();
-  if (QFileInfo(name).exists() && !AskUser().Confirm(T("Overwrite existing file"))) return;
-  WriteRegString("KPFDir", S(QFileInfo(name).absolutePath()));
   if (project->Project().SaveToFileV1(name.toLocal8Bit().toStdString())) AddRecentFile(name);
 }
 
@@ -172,8 +177,7 @@ void TfmTuvo::actPreviewExecute() {
 }
 
 void TfmTuvo::actPreviewSCRExecute() {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* project = ProjectOf(ActiveProjectWindow());
   if (!project) return;
   const QString question =
       T("You need to save your project before using preview feature, Save your new project now?");
@@ -189,8 +193,7 @@ void TfmTuvo::actClosePreviewExecute() { ClosePreviewPlayer(); }
 // ---- import ----
 
 void TfmTuvo::actImportExecutableExecute() {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* target = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* target = ProjectOf(ActiveProjectWindow());
   if (!target) return;
   const std::string kpf = EditorFolder() + "/KPF";
   const QString name = Dialogs().AskFileName(this, FileQuestion::Open, Q(ReadRegString("EXEDir", kpf)),
@@ -224,8 +227,7 @@ void TfmTuvo::actImportExecutableExecute() {
 }
 
 void TfmTuvo::actImportKPFExecute() {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* target = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* target = ProjectOf(ActiveProjectWindow());
   if (!target) return;
   const std::string kpf = EditorFolder() + "/KPF";
   const QString name = Dialogs().AskFileName(this, FileQuestion::Open, Q(ReadRegString("KPFDir", kpf)),
@@ -249,8 +251,7 @@ void TfmTuvo::actImportKPFExecute() {
 // ---- sort ----
 
 void TfmTuvo::actSortByNameExecute(int tag) {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* project = ProjectOf(ActiveProjectWindow());
   if (!project || project->Project().Animations.empty()) return;
   TKPFEditor& e = project->Project();
   const bool modified = e.Modified;
@@ -278,8 +279,7 @@ void TfmTuvo::actSortByNameExecute(int tag) {
 // ---- build ----
 
 void TfmTuvo::actBuildExecute() {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* project = ProjectOf(ActiveProjectWindow());
   if (!project) return;
   TKPFEditor& e = project->Project();
   const std::string editor = EditorFolder();
@@ -394,8 +394,7 @@ void TfmTuvo::actBuildExecute() {
 // ---- flips ----
 
 void TfmTuvo::FlipExecute(bool wholeAnimation, bool horizontal) {
-  IProjectWindow* p = ActiveProjectWindow();
-  auto* project = p ? qobject_cast<TfmProject*>(p->Window()) : nullptr;
+  auto* project = ProjectOf(ActiveProjectWindow());
   if (!project) return;
   TKPFEditor& e = project->Project();
   TTuvoEvent* animation = e.CurrentAnimation();
