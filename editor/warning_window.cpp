@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/translate_form.h"
 #include "editor/user_prompts.h"
 #include "util/settings.h"
@@ -61,11 +62,7 @@ TfmWarning::TfmWarning(QWidget* parent) : QDialog(parent) {
   Info->setEnabled(false);
   CBDonotShowAgain = new QCheckBox(QStringLiteral("Do not show this warning again"), this);
   CBDonotShowAgain->setObjectName(QStringLiteral("CBDonotShowAgain"));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   connect(btnOK, &QPushButton::clicked, this, [this] {
     btnOKClick();
     accept();

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/translate_form.h"
 
 namespace tuvo {
@@ -30,11 +31,7 @@ TfmAddBreakpoint::TfmAddBreakpoint(QWidget* parent) : QDialog(parent) {
   CBBreakpointStyle = DropDownList(QStringLiteral("CBBreakpointStyle"), this);
   CBParam1 = DropDownList(QStringLiteral("CBParam1"), this);
   CBParam2 = DropDownList(QStringLiteral("CBParam2"), this);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Breakpoint"), this), 0, 0);
   grid->addWidget(CBBreakpointStyle, 0, 1);

@@ -53,11 +53,7 @@ TfmAddEvent::TfmAddEvent(QWidget* parent) : QDialog(parent) {
   CBTitle->setObjectName(QStringLiteral("CBTitle"));
   RGEventType = new TItemRadioGroup(QStringLiteral(" Animation Event Type: "), {}, 2, this);
   RGEventType->setObjectName(QStringLiteral("RGEventType"));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(edFilename, 1);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/translate_form.h"
 #include "util/file_helpers.h"
 #include "util/settings.h"
@@ -88,11 +89,7 @@ TfmAddFolder::TfmAddFolder(QWidget* parent) : QDialog(parent) {
   cbBMP = box("*.BMP", "cbBMP");
   cbGIF = box("*.GIF", "cbGIF");
   cbPNG = box("*.PNG", "cbPNG");
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* dirRow = new QHBoxLayout;
   dirRow->addWidget(new QLabel(QStringLiteral("Directory"), this));

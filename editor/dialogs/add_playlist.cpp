@@ -36,11 +36,7 @@ TfmAddPlaylist::TfmAddPlaylist(QWidget* parent) : QDialog(parent) {
   btnRemove->setObjectName(QStringLiteral("btnRemove"));
   LBSelected = new QListWidget(this);
   LBSelected->setObjectName(QStringLiteral("LBSelected"));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(edPlaylistTitle, 1);

@@ -19,11 +19,7 @@ TfmAddURL::TfmAddURL(QWidget* parent) : QDialog(parent) {
       QStringLiteral("Enter the full address of the page, for example http://www.example.com/index.html"));
   edURL = new QLineEdit(this);
   edURL->setObjectName(QStringLiteral("edURL"));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("Enter URL"), this));

@@ -35,11 +35,7 @@ TfmAssignSound::TfmAssignSound(QWidget* parent) : QDialog(parent) {
   static const char* const kItems[4] = {"Play once", "Re-Play when loop", "Continous Loop",
                                         "Play forever (Not for WAV Format)"};
   RGPlayProperties = NewPlayPropertiesGroup(this, kItems, playModes_);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* soundRow = new QHBoxLayout;
   soundRow->addWidget(Img);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tuvo {
@@ -27,6 +28,14 @@ QWidget* NewHeadingPanel(QWidget* parent, const QString& heading, const QString&
   layout->addWidget(title);
   layout->addWidget(info);
   return panel;
+}
+
+void NewOkCancelButtons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
+  ok = new QPushButton(QStringLiteral("&OK"), parent);
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  cancel = new QPushButton(QStringLiteral("&Cancel"), parent);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
 }
 
 QString Q8(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }

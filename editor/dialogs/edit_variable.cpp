@@ -40,11 +40,7 @@ TfmEditVariable::TfmEditVariable(QWidget* parent) : QDialog(parent) {
   SBBrowseText = new QToolButton(this);
   SBBrowseText->setObjectName(QStringLiteral("SBBrowseText"));
   SBBrowseText->setText(QStringLiteral("..."));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* valueRow = new QHBoxLayout;
   valueRow->addWidget(edNumberDefaultValue, 1);

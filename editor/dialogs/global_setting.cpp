@@ -70,11 +70,7 @@ TfmGlobalSetting::TfmGlobalSetting(QWidget* parent) : QDialog(parent) {
   CBSetPosition->setObjectName(QStringLiteral("CBSetPosition"));
   CBPosition = new QComboBox(group);
   CBPosition->setObjectName(QStringLiteral("CBPosition"));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* grid = new QGridLayout(group);
   grid->addWidget(CBSetDelay, 0, 0);

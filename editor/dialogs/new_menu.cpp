@@ -68,11 +68,7 @@ TfmNewMenu::TfmNewMenu(QWidget* parent) : QDialog(parent), Picture(std::make_uni
   lblScriptName->setObjectName(QStringLiteral("lblScriptName"));
   lblScriptName->setCursor(Qt::PointingHandCursor);
   lblScriptName->installEventFilter(this);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* pictureRow = new QHBoxLayout;
   pictureRow->addWidget(Image32);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
+
 namespace tuvo {
 
 // Not translated, as it always was.
@@ -22,11 +24,7 @@ TfmResourcesImport::TfmResourcesImport(QWidget* parent) : QDialog(parent) {
   auto* boxes = new QVBoxLayout(group);
   boxes->addWidget(CBSounds);
   boxes->addWidget(CBAnimations);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(btnOK);

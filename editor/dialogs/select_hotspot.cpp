@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/user_prompts.h"
 #include "editor/widgets/item_radio_group.h"
 #include "model/cursors.h"
@@ -60,11 +61,7 @@ TfmSelectHotspot::TfmSelectHotspot(QWidget* parent) : QDialog(parent) {
   ShTransparent->setFixedSize(24, 24);
   ShTransparent->pickOnPress = false;
   ShTransparent->hide();
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* form = new QFormLayout;
   form->addRow(new QLabel(QStringLiteral("Hotspot X:"), this), edSpotx);

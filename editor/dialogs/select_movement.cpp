@@ -72,11 +72,7 @@ TfmSelectMovement::TfmSelectMovement(QWidget* parent) : QDialog(parent) {
   ParamPanel = new QWidget(this);
   ParamPanel->setObjectName(QStringLiteral("ParamPanel"));
   ParamPanel->setMinimumHeight(80);
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/translate_form.h"
 
 namespace tuvo {
@@ -16,11 +17,7 @@ TfmSetof::TfmSetof(QWidget* parent) : QDialog(parent) {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   CLBOptions = new QListWidget(this);
   CLBOptions->setObjectName(QStringLiteral("CLBOptions"));
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(btnOK);

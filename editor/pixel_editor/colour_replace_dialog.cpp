@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/pixel_editor/colour_swatch.h"
 #include "editor/translate_form.h"
 
@@ -57,11 +58,7 @@ TfmColorReplace::TfmColorReplace(QWidget* parent) : QDialog(parent) {
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   layout->addLayout(buttons);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "editor/dialogs/dialog_heading.h"
 #include "editor/pixel_editor/crop_area_dialog.h"
 #include "editor/pixel_editor/pixel_geometry.h"
 #include "editor/translate_form.h"
@@ -87,11 +88,7 @@ TfmResizeCanvas::TfmResizeCanvas(TfmSetArea* setArea, QWidget* parent) : QDialog
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  NewOkCancelButtons(this, btnOK, btnCancel);
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   layout->addLayout(buttons);
