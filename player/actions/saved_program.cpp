@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "model/build_payload.h"
 #include "model/packed_payload.h"
 #include "model/variables.h"
+#include "util/stream.h"
 
 namespace tuvo {
 namespace {
@@ -81,15 +80,14 @@ void WriteVariableRecord(std::vector<uint8_t>& out, const TTuvoVariable& v) {
 }
 
 bool ReadWhole(const std::string& file, std::vector<uint8_t>& out) {
-  // In one read of its size: the program may be tens of megabytes.
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  out.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(out.data()), size);
-  return in.gcount() == size;
+  try {
+    TMemoryStream bytes;
+    bytes.LoadFromFile(file);
+    out = bytes.TakeBytes();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
