@@ -15,6 +15,7 @@ PACKAGES=(
   libxcb-xtest0-dev  # tests click on characters on a virtual screen
   libxfixes-dev  # and read back the cursor shown there
   xvfb xauth xcompmgr x11-utils
+  xpenguins  # the desktop pet the benchmarks hold the player's idle cost against
   xdg-utils  # xdg-open: opening documents and web addresses for scripts and forms
 )
 
