@@ -58,6 +58,18 @@ void BM_OpaqueRunExport(benchmark::State& state) {
 }
 BENCHMARK(BM_OpaqueRunExport);
 
+// What memory speed allows the export: the pixels read once (and written, by memcpy).
+void BM_CopyPixelsOnce(benchmark::State& state) {
+  const auto px = Frame();
+  std::vector<uint32_t> copy(px.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), px.data(), px.size() * 4);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyPixelsOnce);
+
 std::vector<uint8_t> PackedFrame() {
   const auto px = Frame();
   std::vector<uint8_t> out;
@@ -147,8 +159,8 @@ int main(int argc, char** argv) {
   const double smooth = reporter.Get("BM_SmoothResize"), scaled = reporter.Get("BM_QImageSmoothScaled");
   std::printf("\n");
   if (runs > 0)
-    std::printf("opaque run export: %.0f megapixels/s (target >= 500)\n",
-                double(tuvo::kSide) * tuvo::kSide / runs * 1e3);
+    std::printf("opaque run export: %.0f megapixels/s (target >= 2000); %.2f x the speed of copying the pixels once\n",
+                double(tuvo::kSide) * tuvo::kSide / runs * 1e3, reporter.Get("BM_CopyPixelsOnce") / runs);
   if (unpack > 0 && zlib > 0)
     std::printf("Unpack speed / zlib uncompress speed: %.2f (target >= 0.95)\n", zlib / unpack);
   if (smooth > 0 && scaled > 0)

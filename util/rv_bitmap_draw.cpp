@@ -2,10 +2,15 @@
 #include "util/rv_bitmap_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/rv_bitmap.h"
 
@@ -446,6 +451,45 @@ void TRVBitmap::DrawTransparentTo(int x, int y, QImage& target) {
 
 // ---------------------------------------------------------------- window shape
 
+namespace {
+
+// One bit per pixel of a row, set where the pixel is not the key; bits past the row
+// end stay clear.
+void OpaqueBits(const uint32_t* row, int w, uint32_t key, uint64_t* words) {
+  const int n = (w + 63) / 64;
+  std::fill(words, words + n, uint64_t{0});
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(int(key));
+  for (; x + 16 <= w; x += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(row + x);
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(p), k), b = _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), k);
+    const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(p + 2), k), d = _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), k);
+    // Saturating packs keep all-ones and zero lanes as they are, in pixel order.
+    const uint32_t keyed = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+    words[x >> 6] |= uint64_t(~keyed & 0xFFFFu) << (x & 63);
+  }
+#endif
+  for (; x < w; ++x)
+    if (row[x] != key) words[x >> 6] |= uint64_t{1} << (x & 63);
+}
+
+// The first position at or after x whose bit is set (or clear, with clear = true);
+// w when there is none before the row end.
+inline int NextBit(const uint64_t* words, int w, int x, bool clear) {
+  if (x >= w) return w;
+  const int n = (w + 63) / 64;
+  int i = x >> 6;
+  uint64_t m = (clear ? ~words[i] : words[i]) & (~uint64_t{0} << (x & 63));
+  while (m == 0) {
+    if (++i >= n) return w;
+    m = clear ? ~words[i] : words[i];
+  }
+  return std::min(w, i * 64 + std::countr_zero(m));
+}
+
+}  // namespace
+
 void TRVBitmap::WriteOpaqueRuns(TMemoryStream* stream, TRVRect& bounds, TRVPoint& firstPixel, bool firstOnly) {
   firstPixel = {};
   bounds = {};
@@ -458,40 +502,49 @@ void TRVBitmap::WriteOpaqueRuns(TMemoryStream* stream, TRVRect& bounds, TRVPoint
   const uint32_t key = TransparentColor;
   const bool indexed = IsIndexed();
   const uint32_t* px = pixels_.empty() ? nullptr : pixels_.data();
-  if (px || indexed) {
-    std::vector<uint8_t> out;
-    auto put16 = [&](int v) {
-      out.push_back(uint8_t(v));
-      out.push_back(uint8_t(v >> 8));
-    };
-    auto value = [&](const uint32_t* row, size_t base, int x) { return row ? row[x] : ValueAt(base + x); };
-    bool done = false;
-    for (int y = 0; y < h && !done; ++y) {
+  if ((px || indexed) && w > 0) {
+    // Runs go straight into the stream's bytes (its room is kept from the last call);
+    // each row first makes room for its most runs, so a run is stored without checks.
+    std::vector<uint8_t>* out = !firstOnly && stream ? &stream->Bytes() : nullptr;
+    size_t used = 0;
+    const size_t rowMost = size_t(w + 1) / 2 * 6;
+    std::vector<uint64_t> words(size_t(w + 63) / 64);
+    std::vector<uint32_t> converted(indexed ? size_t(w) : 0);
+    for (int y = 0; y < h; ++y) {
       const size_t base = size_t(y) * w;
-      const uint32_t* row = px ? px + base : nullptr;
-      int x = 0;
-      while (x < w) {
-        while (x < w && value(row, base, x) == key) ++x;
-        if (x >= w) break;
-        const int start = x;
-        while (x < w && value(row, base, x) != key) ++x;
-        if (firstPixel.x < 0) {
-          firstPixel = {start, y};
-          if (firstOnly) {
-            done = true;
-            break;
-          }
-          bounds = {start, y, x, y + 1};
-        }
-        bounds.left = std::min(bounds.left, start);
-        bounds.right = std::max(bounds.right, x);
-        bounds.bottom = y + 1;
-        put16(start);
-        put16(y);
-        put16(x);
+      const uint32_t* row = px ? px + base : converted.data();
+      if (!px)
+        for (int x = 0; x < w; ++x) converted[size_t(x)] = ValueAt(base + x);
+      OpaqueBits(row, w, key, words.data());
+      int x = NextBit(words.data(), w, 0, false);
+      if (x >= w) continue;
+      if (firstPixel.x < 0) {
+        firstPixel = {x, y};
+        if (firstOnly) break;
+        bounds = {x, y, x + 1, y + 1};
       }
+      bounds.left = std::min(bounds.left, x);
+      bounds.bottom = y + 1;
+      if (out && out->size() < used + rowMost) out->resize(std::max(used + rowMost, out->size() * 2));
+      uint8_t* d = out ? out->data() + used : nullptr;
+      int end = x;
+      while (x < w) {
+        end = NextBit(words.data(), w, x, true);
+        if (d) {
+          const uint8_t run[6] = {uint8_t(x),   uint8_t(x >> 8),  uint8_t(y),
+                                  uint8_t(y >> 8), uint8_t(end), uint8_t(end >> 8)};
+          std::memcpy(d, run, 6);
+          d += 6;
+        }
+        x = NextBit(words.data(), w, end, false);
+      }
+      bounds.right = std::max(bounds.right, end);
+      if (out) used = size_t(d - out->data());
     }
-    if (!firstOnly && stream && !out.empty()) stream->WriteBuffer(out.data(), int64_t(out.size()));
+    if (out) {
+      out->resize(used);
+      stream->SetPosition(int64_t(used));
+    }
   }
   // The packed copy is enough to bring the pixels back on the next read.
   if (PackedIsCurrent() && !pixels_.empty()) pixels_ = {};

@@ -119,6 +119,65 @@ TEST(RVBitmapRuns, MatchesAPlainPerPixelScan) {
   }
 }
 
+// The row scanner works on blocks of pixels: every width around a block edge, runs that
+// touch a block edge or the row end, and pixels one bit away from the key.
+TEST(RVBitmapRuns, MatchesAPlainScanForEveryWidthAndDensity) {
+  const uint32_t K = 0xFFFF00FF;
+  const uint32_t nearKey[] = {K ^ 1u, K ^ 0x100u, K ^ 0x10000u, K ^ 0x80000000u, 0};
+  std::mt19937 rng(11);
+  TMemoryStream s;  // used again for every picture, as the loader does
+  for (int w : {1, 2, 3, 15, 16, 17, 31, 33, 63, 64, 65, 127, 128, 129, 200, 513}) {
+    for (int density : {0, 5, 50, 95, 100}) {
+      for (bool longRuns : {false, true}) {
+        const int h = 1 + int(rng() % 5);
+        std::vector<uint32_t> px(size_t(w) * h);
+        bool opaque = rng() % 100 < unsigned(density);
+        for (auto& p : px) {
+          // Long runs switch rarely, so their ends fall anywhere in a block.
+          if (!longRuns || rng() % 23 == 0) opaque = rng() % 100 < unsigned(density);
+          p = opaque ? nearKey[rng() % 5] : K;
+        }
+        TRVBitmap pic;
+        Fill(pic, w, h, px);
+        pic.TransparentColor = K;
+        TRVRect bounds, wantBounds;
+        TRVPoint first, wantFirst;
+        pic.WriteOpaqueRuns(&s, bounds, first, false);
+        const std::string name = std::to_string(w) + "x" + std::to_string(h) + " density " + std::to_string(density);
+        ASSERT_EQ(ReadRuns(s), ReferenceRuns(px, w, h, K, wantBounds, wantFirst)) << name;
+        EXPECT_EQ(s.Position(), s.Size()) << name;
+        EXPECT_EQ(bounds, wantBounds) << name;
+        EXPECT_EQ(first, wantFirst) << name;
+        TRVPoint firstOnly;
+        pic.WriteOpaqueRuns(nullptr, bounds, firstOnly, true);
+        EXPECT_EQ(firstOnly, wantFirst) << name;
+      }
+    }
+  }
+}
+
+TEST(RVBitmapRuns, AStreamUsedAgainHoldsOnlyTheNewRuns) {
+  const uint32_t K = 0xFF00FF00, A = 0xFF000001;
+  TRVBitmap many, one;
+  std::vector<uint32_t> stripes(64 * 8);
+  for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 2 ? K : A;
+  Fill(many, 64, 8, stripes);
+  many.TransparentColor = K;
+  Fill(one, 3, 2, {K, K, K, K, A, K});
+  one.TransparentColor = K;
+  TMemoryStream s;
+  TRVRect b;
+  TRVPoint f;
+  many.WriteOpaqueRuns(&s, b, f, false);
+  EXPECT_EQ(s.Size(), 32 * 8 * 6);
+  one.WriteOpaqueRuns(&s, b, f, false);
+  EXPECT_EQ(s.Bytes(), (std::vector<uint8_t>{1, 0, 1, 0, 2, 0}));
+  EXPECT_EQ(s.Position(), 6);
+  // Finding the first pixel leaves the stream alone.
+  many.WriteOpaqueRuns(&s, b, f, true);
+  EXPECT_EQ(s.Size(), 6);
+}
+
 TEST(RVBitmapRuns, PartExampleBytes) {
   const uint32_t K = 0xFF00FF00;
   TRVBitmap pic;
