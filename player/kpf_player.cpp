@@ -11,6 +11,7 @@
 #include "player/balloon.h"
 #include "player/command_line.h"
 #include "player/input_events.h"
+#include "player/tray_icon.h"
 #include "util/file_helpers.h"
 
 namespace tuvo {
@@ -146,7 +147,8 @@ bool TCustomKPFPlayer::RunStartup() {
 
   if (RunOnStartupItem) RunOnStartupItem->Visible = OptionEnabled(poRunOnStartupItem);
 
-  const bool tray = OptionEnabled(poTrayIcon);
+  // An icon the desktop cannot show would keep an invisible process alive.
+  const bool tray = OptionEnabled(poTrayIcon) && TrayIconAvailable()();
   if (IsAnimating()) {
     if (RunOnStartupItem && RunOnStartupItem->Visible) {
       if (Title.empty() || IsPreview) {

@@ -55,4 +55,9 @@ std::function<std::unique_ptr<ITrayIcon>()>& TrayIconFactory() {
   return factory;
 }
 
+std::function<bool()>& TrayIconAvailable() {
+  static std::function<bool()> available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  return available;
+}
+
 }  // namespace tuvo

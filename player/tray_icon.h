@@ -28,4 +28,7 @@ class ITrayIcon {
 // Makes the real tray icon; tests replace the factory.
 std::function<std::unique_ptr<ITrayIcon>()>& TrayIconFactory();
 
+// Whether the desktop has a notification area to show the icon in; tests replace it.
+std::function<bool()>& TrayIconAvailable();
+
 }  // namespace tuvo

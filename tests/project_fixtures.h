@@ -108,8 +108,9 @@ inline Bytes PictureFrame(int x, int y, int delay, int32_t pool, uint8_t transpa
   return f.i32(script);
 }
 
-// The smallest project that still has one of most sections.
-inline std::vector<uint8_t> TinyContent() {
+// The smallest project that still has one of most sections. Its frame's sound is not
+// real audio, so a player stops at the first frame; without the sound it plays for ever.
+inline std::vector<uint8_t> TinyContent(bool frameSound = true) {
   Bytes c;
   c.z("KPF2");
   c.section(140, Bytes().i32(2).i32(1).i32(1).z("s").z("").i32(1).i32(0).i32(0).i32(0));
@@ -118,7 +119,9 @@ inline std::vector<uint8_t> TinyContent() {
   events[0] = 1;
   Bytes anim;
   anim.i8(1).raw(AnimationHead(1, "a", 1, 1, 0, 2, 255, "x", "y", {}, {}, events).b).i32(1);
-  anim.raw(PictureFrame(0, 0, 15, 0, 0, 0x00336699, {}, {{0, 1}}, -1).b).i32(0);
+  std::vector<std::pair<int32_t, uint8_t>> sounds;
+  if (frameSound) sounds.push_back({0, 1});
+  anim.raw(PictureFrame(0, 0, 15, 0, 0, 0x00336699, {}, sounds, -1).b).i32(0);
   c.section(652, anim);
   c.section(129, Bytes().i32(1).i16(101).z("s.wav").i32(2).i8('a').i8('b'));
   c.section(131, Bytes().i32(3).i8(0).i8(1).i8(1));

@@ -68,6 +68,18 @@ class PlayerProcessTest : public ::testing::Test {
     fs::copy_file(TUVO_PLAYER_BIN, target, fs::copy_options::overwrite_existing);
     return target;
   }
+  // The player with a character that keeps playing packed into it, under that title.
+  std::string BuiltCharacterAs(const std::string& name, const std::string& title) {
+    const std::string built = CopyAs(name);
+    const auto stubSize = int32_t(fs::file_size(built));
+    const auto project = fixtures::FileOf(fixtures::TinyContent(false));
+    fixtures::Bytes b;
+    b.i32(int32_t(project.size())).raw(project).z("1.0").z("").z(title).i32(0);
+    b.i32(255).i32(stubSize).i32(130);
+    std::ofstream out(built, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(b.b.data()), std::streamsize(b.b.size()));
+    return built;
+  }
 
   QProcess& Start(const std::string& program, const QStringList& args) {
     auto p = std::make_unique<QProcess>();
@@ -117,8 +129,10 @@ class PlayerProcessTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
-  // A character that keeps running until it is closed (its tray icon option is on).
-  QString RunningCharacter() { return QString::fromStdString(WriteFile("tiny.kpf", fixtures::FileOf(fixtures::TinyContent()))); }
+  // A character that keeps playing until it is closed.
+  QString RunningCharacter() {
+    return QString::fromStdString(WriteFile("tiny.kpf", fixtures::FileOf(fixtures::TinyContent(false))));
+  }
 
   // A short folder: local socket paths have a small length limit.
   QTemporaryDir dir_{"/tmp/tuvo-proc-XXXXXX"};
@@ -225,16 +239,20 @@ TEST_F(PlayerProcessTest, BadProjectFilesReportAndEndWithAnError) {
   }
 }
 
-// A valid project with nothing to show runs its start-up and ends by itself, with 0.
+// A valid project with nothing to show runs its start-up and ends by itself, with 0;
+// a tray icon the desktop has no notification area for does not keep it running.
 TEST_F(PlayerProcessTest, ValidProjectWithNothingToShowEndsByItself) {
-  fixtures::Bytes content;
-  content.z("KPF2");
-  content.section(131, fixtures::Bytes().i32(3).i8(0).i8(1).i8(0));  // no tray icon
-  content.section(255, fixtures::Bytes());
-  const std::string file = WriteFile("quiet.kpf", fixtures::FileOf(content.b));
-  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(file)});
-  EXPECT_EQ(Finish(p), 0);
-  EXPECT_EQ(Stderr(p).find("Error"), std::string::npos) << Stderr(p);
+  for (const uint8_t trayIcon : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(int(trayIcon));
+    fixtures::Bytes content;
+    content.z("KPF2");
+    content.section(131, fixtures::Bytes().i32(3).i8(0).i8(1).i8(trayIcon));
+    content.section(255, fixtures::Bytes());
+    const std::string file = WriteFile("quiet.kpf", fixtures::FileOf(content.b));
+    QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(file)});
+    EXPECT_EQ(Finish(p), 0);
+    EXPECT_EQ(Stderr(p).find("Error"), std::string::npos) << Stderr(p);
+  }
 }
 
 TEST_F(PlayerProcessTest, CommandLineWithoutACharacterAnswersAndEnds) {
@@ -284,9 +302,9 @@ TEST_F(PlayerProcessTest, ConfigureSwitchWithWindowIdAlsoConfigures) {
 }
 
 TEST_F(PlayerProcessTest, SecondSaverEndsAtOnceWhileTheFirstHoldsTheGuard) {
-  const std::string saver = CopyAs("x.scr");
+  const std::string saver = BuiltCharacterAs("x.scr", "Saver Deskling");
   QProcess& first = Start(saver, {"/s"});
-  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", first)) << Stderr(first);
+  ASSERT_TRUE(WaitForWindow("Saver Deskling", first)) << Stderr(first);
   EXPECT_TRUE(platform::NamedLock::IsHeld("TUVOSSCRSemaphore"));
   QProcess& second = Start(saver, {"/s"});
   EXPECT_EQ(Finish(second, 10000), 0);
@@ -350,7 +368,7 @@ TEST_F(PlayerProcessTest, InstallFallsBackToSystemIniThenReportsFailure) {
 TEST_F(PlayerProcessTest, BuiltCopyReadsItsOwnPayloadAndCleansUpItsFiles) {
   const std::string built = CopyAs("deskling");
   const auto stubSize = int32_t(fs::file_size(built));
-  const auto project = fixtures::FileOf(fixtures::TinyContent());
+  const auto project = fixtures::FileOf(fixtures::TinyContent(false));
   fixtures::Bytes b;
   b.i32(int32_t(project.size())).raw(project).z("1.0").z("About it").z("Built Deskling").i32(0);
   b.i32(202).i32(5).raw({'h', 'e', 'l', 'l', 'o'}).z("../../outside.txt");

@@ -11,6 +11,7 @@
 #include "player/application.h"
 #include "player/command_line.h"
 #include "player/kpf_player.h"
+#include "player/tray_icon.h"
 #include "util/report.h"
 
 namespace tuvo::testing {
@@ -35,6 +36,8 @@ inline void ResetPlayerProcess() {
   SetScreenSaverMode(TScreenSaverMode::ssmRun);
   player::Hooks() = player::ApplicationHooks{};
   player::Hooks().QuitEventLoops = [] {};
+  // These tests play a desktop with a notification area; the offscreen one has none.
+  TrayIconAvailable() = [] { return true; };
 }
 
 // Records the engine's calls to its window back end.
