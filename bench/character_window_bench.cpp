@@ -1,5 +1,6 @@
-// Character window speed: painting a 256 x 256 frame per pixel and cut to its shape
-// (target: at most 2 % of a 16.7 ms frame), and the demo character's cost on a virtual
+// Character window speed: painting a 256 x 256 frame per pixel (target: at most 0.5 % of
+// a 16.7 ms frame, beside the cost of copying its 256 KB) and cut to its shape (target: at
+// most 2 %), how often a paint wakes Qt's thread pool, and the demo character's cost on a virtual
 // X screen over 30 seconds (targets: at most 1 % of one core and 40 MB peak memory).
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,24 @@ std::unique_ptr<TTuvoFrame> MakeFrame(bool alpha, int phase) {
   return f;
 }
 
+// Context switches of Qt's pool threads so far: each task they run wakes one.
+long PoolThreadSwitches() {
+  long total = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const std::string dir = "/proc/self/task/" + tid.toStdString();
+    std::ifstream comm(dir + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("Thread (pooled)", 0) != 0) continue;
+    std::ifstream status(dir + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
 void PaintFrames(benchmark::State& state, bool perPixel) {
   App();
   TFormKPFPlayer::ForceComposited = perPixel ? 1 : 0;
@@ -109,16 +128,31 @@ void PaintFrames(benchmark::State& state, bool perPixel) {
   engine.SetCharacterVisible(true);
   QWidget* window = engine.CharacterWindow();
   int i = 0;
+  const long poolBefore = PoolThreadSwitches();
   for (auto _ : state) {
     engine.PaintFrame(0, 0, frames[++i & 1].get(), 0);
     window->repaint();  // the paint the event loop would do
   }
+  state.counters["pool_wakeups"] =
+      benchmark::Counter(double(PoolThreadSwitches() - poolBefore), benchmark::Counter::kAvgIterations);
   TFormKPFPlayer::ForceComposited = -1;
   state.SetItemsProcessed(state.iterations());
 }
 
+// The reference: copying the frame's 256 KB once.
+void BM_PaintFrameCopyReference(benchmark::State& state) {
+  std::vector<uint32_t> from(size_t(kSide) * kSide, 0x80402010u), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    from[0] = to[1];
+  }
+}
+
 void BM_PaintFramePerPixel(benchmark::State& state) { PaintFrames(state, true); }
 void BM_PaintFrameRegion(benchmark::State& state) { PaintFrames(state, false); }
+BENCHMARK(BM_PaintFrameCopyReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFramePerPixel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFrameRegion)->Unit(benchmark::kMicrosecond);
 
@@ -187,10 +221,25 @@ class BudgetReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_name.str().find("PaintFrame") == std::string::npos || r.iterations == 0) continue;
       const double us = r.GetAdjustedRealTime();  // in the run's unit: microseconds
-      std::printf("%s: %.1f us per frame, %.2f %% of a 16.7 ms frame (target <= 2 %%)\n", r.run_name.str().c_str(), us,
-                  us / kFrameBudgetUs * 100);
+      const std::string name = r.run_name.str();
+      if (name.find("CopyReference") != std::string::npos) {
+        copyUs_ = us;
+        std::printf("%s: copying 256 KB takes %.1f us, %.2f %% of a 16.7 ms frame\n", name.c_str(), us,
+                    us / kFrameBudgetUs * 100);
+        continue;
+      }
+      const bool perPixel = name.find("PerPixel") != std::string::npos;
+      std::printf("%s: %.1f us per frame, %.2f %% of a 16.7 ms frame (target <= %s %%)", name.c_str(), us,
+                  us / kFrameBudgetUs * 100, perPixel ? "0.5" : "2");
+      if (copyUs_ > 0) std::printf(", %.1f x copying 256 KB", us / copyUs_);
+      const auto pool = r.counters.find("pool_wakeups");
+      if (pool != r.counters.end()) std::printf(", %.2f thread-pool wake-ups per paint", double(pool->second));
+      std::printf("\n");
     }
   }
+
+ private:
+  double copyUs_ = 0;  // the copy reference of this run
 };
 
 struct ProcessCost {

@@ -9,8 +9,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "model/cursors.h"
 #include "platform/desktop_x11.h"
@@ -250,36 +255,164 @@ void TFormKPFPlayer::ApplyInputShape() {
     platform::ClearInputShape(id);
 }
 
+namespace {
+
+void PremultiplyRowPlain(const uint32_t* row, uint32_t* out, int x, int w, bool keyed, uint32_t key,
+                         uint64_t* shown) {
+  const auto& pm = PremultiplyTable();
+  for (; x < w; ++x) {
+    const uint32_t v = row[x];
+    const uint32_t a = v >> 24;
+    if ((keyed && v == key) || a == 0) {
+      out[x] = 0;
+      continue;
+    }
+    out[x] = (a << 24) | uint32_t(pm[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(pm[((v >> 8) & 0xFF) * 256 + a]) << 8 |
+             pm[(v & 0xFF) * 256 + a];
+    shown[x >> 6] |= uint64_t{1} << (x & 63);
+  }
+}
+
+// c x a / 255 rounded is ((t + 128) x 257) >> 16 with t = c x a, exact for every c and
+// a, and all of it fits 16-bit lanes. The alpha lane is multiplied by 255 and so keeps
+// its value.
+#if defined(__SSE2__)
+template <bool Keyed>
+int PremultiplyRowSse2(const uint32_t* row, uint32_t* out, int x, int w, uint32_t key, uint64_t* shown) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i by257 = _mm_set1_epi16(257);
+  const __m128i keyV = _mm_set1_epi32(int(key));
+  auto premultiply = [&](__m128i wide) {
+    const __m128i a = _mm_or_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xFF), 0xFF), alphaLane);
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(wide, a), half), by257);
+  };
+  auto four = [&](int at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+    __m128i p = _mm_packus_epi16(premultiply(_mm_unpacklo_epi8(v, zero)), premultiply(_mm_unpackhi_epi8(v, zero)));
+    if constexpr (Keyed) p = _mm_andnot_si128(_mm_cmpeq_epi32(v, keyV), p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), p);
+    return _mm_cmpeq_epi32(_mm_and_si128(p, alphaBits), zero);  // all ones where clear
+  };
+  // Sixteen pixels give sixteen bits of shown at once; each word is written once.
+  for (; x % 64 == 0 && x + 64 <= w; x += 64) {
+    uint64_t word = 0;
+    for (int k = 0; k < 64; k += 16) {
+      const __m128i c01 = _mm_packs_epi32(four(x + k), four(x + k + 4));
+      const __m128i c23 = _mm_packs_epi32(four(x + k + 8), four(x + k + 12));
+      word |= uint64_t(~unsigned(_mm_movemask_epi8(_mm_packs_epi16(c01, c23))) & 0xFFFFu) << k;
+    }
+    shown[x >> 6] = word;
+  }
+  for (; x + 4 <= w; x += 4)
+    shown[x >> 6] |= uint64_t(~unsigned(_mm_movemask_ps(_mm_castsi128_ps(four(x)))) & 0xFu) << (x & 63);
+  return x;
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TUVO_HAVE_AVX2_ROWS 1
+// Eight pixels; the bits of those that stay visible. (Lambdas would not take the target.)
+template <bool Keyed>
+__attribute__((target("avx2"))) inline unsigned PremultiplyEightAvx2(const uint32_t* row, uint32_t* out,
+                                                                     __m256i keyV) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaLane = _mm256_set1_epi64x(int64_t{255} << 48);
+  const __m256i half = _mm256_set1_epi16(128);
+  const __m256i by257 = _mm256_set1_epi16(257);
+  // Each pixel's alpha byte into the low byte of its three colour words.
+  const __m256i alphaLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1, 3, -1, 3, -1, 3,
+                                           -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
+  const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1, 11, -1, 11,
+                                           -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1);
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+  const __m256i aLo = _mm256_or_si256(_mm256_shuffle_epi8(v, alphaLo), alphaLane);
+  const __m256i aHi = _mm256_or_si256(_mm256_shuffle_epi8(v, alphaHi), alphaLane);
+  const __m256i lo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), aLo), half), by257);
+  const __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), aHi), half), by257);
+  __m256i p = _mm256_packus_epi16(lo, hi);
+  if constexpr (Keyed) p = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, keyV), p);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), p);
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(p, _mm256_set1_epi32(int(0xFF000000u))), zero);
+  return ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(clear))) & 0xFFu;
+}
+
+template <bool Keyed>
+__attribute__((target("avx2"))) int PremultiplyRowAvx2(const uint32_t* row, uint32_t* out, int x, int w,
+                                                      uint32_t key, uint64_t* shown) {
+  const __m256i keyV = _mm256_set1_epi32(int(key));
+  for (; x % 64 == 0 && x + 64 <= w; x += 64) {
+    uint64_t word = 0;
+    for (int k = 0; k < 64; k += 8) word |= uint64_t(PremultiplyEightAvx2<Keyed>(row + x + k, out + x + k, keyV)) << k;
+    shown[x >> 6] = word;
+  }
+  for (; x + 8 <= w; x += 8) shown[x >> 6] |= uint64_t(PremultiplyEightAvx2<Keyed>(row + x, out + x, keyV)) << (x & 63);
+  return x;
+}
+
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// The first x from `from` on whose bit is `set`, or w.
+int NextBit(const uint64_t* bits, int w, int from, bool set) {
+  const int words = (w + 63) / 64;
+  for (int i = from >> 6; i < words; ++i) {
+    uint64_t word = set ? bits[i] : ~bits[i];
+    if (i == from >> 6) word &= ~uint64_t{0} << (from & 63);
+    if (word) return std::min(w, i * 64 + std::countr_zero(word));
+  }
+  return w;
+}
+
+}  // namespace
+
+void PremultiplyRow(const uint32_t* row, uint32_t* out, int w, bool keyed, uint32_t key, uint64_t* shown,
+                    TRowCode code) {
+  int x = 0;
+#if defined(TUVO_HAVE_AVX2_ROWS)
+  if (code == TRowCode::Fastest && CpuHasAvx2())
+    x = keyed ? PremultiplyRowAvx2<true>(row, out, x, w, key, shown) : PremultiplyRowAvx2<false>(row, out, x, w, key, shown);
+#endif
+#if defined(__SSE2__)
+  if (code != TRowCode::Plain)
+    x = keyed ? PremultiplyRowSse2<true>(row, out, x, w, key, shown) : PremultiplyRowSse2<false>(row, out, x, w, key, shown);
+#endif
+  PremultiplyRowPlain(row, out, x, w, keyed, key, shown);
+}
+
 void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
   const int w = picture.Width, h = picture.Height;
-  if (FrameBitmap.width() != w || FrameBitmap.height() != h)
+  if (FrameBitmap.width() != w || FrameBitmap.height() != h || FrameBitmap.format() != QImage::Format_ARGB32_Premultiplied)
     FrameBitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  const auto& pm = PremultiplyTable();
   const bool keyed = picture.Transparent;
   const uint32_t key = picture.TransparentColor;
   const uint32_t* px = picture.Pixels();
+  // bits() once: scanLine() would ask for a private copy on every row.
+  uint8_t* bits = FrameBitmap.bits();
+  const qsizetype stride = FrameBitmap.bytesPerLine();
+  std::array<uint64_t, (65535 + 63) / 64> shown;  // a picture is at most 65535 wide
+  const size_t words = size_t(w + 63) / 64;
+  std::vector<uint32_t> values;  // rows of a picture read through ValueAt
+  if (!px) values.resize(size_t(w));
   // The clicks are taken where the window shows something: alpha above 0, not the key.
   std::vector<platform::Rect>& rects = InputScratch_;
   rects.clear();
   for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(FrameBitmap.scanLine(y));
-    const uint32_t* row = px ? px + size_t(y) * w : nullptr;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t v = row ? row[x] : picture.ValueAt(size_t(y) * w + x);
-      if (keyed && v == key) {
-        out[x] = 0;
-        continue;
-      }
-      const uint32_t a = v >> 24;
-      out[x] = (a << 24) | uint32_t(pm[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(pm[((v >> 8) & 0xFF) * 256 + a]) << 8 |
-               pm[(v & 0xFF) * 256 + a];
-    }
-    for (int x = 0; x < w;) {
-      while (x < w && (out[x] >> 24) == 0) ++x;
-      if (x >= w) break;
-      const int start = x;
-      while (x < w && (out[x] >> 24) != 0) ++x;
-      rects.push_back({start, y, x, y + 1});
+    auto* out = reinterpret_cast<uint32_t*>(bits + y * stride);
+    const uint32_t* row = px ? px + size_t(y) * w : values.data();
+    if (!px)
+      for (int x = 0; x < w; ++x) values[size_t(x)] = picture.ValueAt(size_t(y) * w + x);
+    std::fill_n(shown.begin(), words, 0);
+    PremultiplyRow(row, out, w, keyed, key, shown.data());
+    for (int x = NextBit(shown.data(), w, 0, true); x < w;) {
+      const int end = NextBit(shown.data(), w, x, false);
+      rects.push_back({x, y, end, y + 1});
+      x = NextBit(shown.data(), w, end, true);
     }
   }
   if (!InputShapeSet_ || rects != InputShape_ || !PerPixelMode) {

@@ -32,6 +32,13 @@ bool ProjectCursor(TKPF& Project, int32_t Item, QCursor& Cursor);
 // Premultiply[c x 256 + a] = c x a / 255, rounded.
 const std::array<uint8_t, 65536>& PremultiplyTable();
 
+// One row of a per-pixel frame: premultiplied, the key colour (when keyed) clear, and
+// bit x of shown set where alpha is above 0 (shown: (w + 63) / 64 words, cleared by the
+// caller). Plain and Sse2 are there for tests to hold the fastest code against.
+enum class TRowCode { Plain, Sse2, Fastest };
+void PremultiplyRow(const uint32_t* row, uint32_t* out, int w, bool keyed, uint32_t key, uint64_t* shown,
+                    TRowCode code = TRowCode::Fastest);
+
 // The region of an opaque run list (Int16 StartX, Y, EndX per run); rects are also
 // returned in region-data form (left, top, right, bottom per rectangle).
 QRegion RegionFromRuns(const uint8_t* runs, size_t bytes, std::vector<int32_t>* rectData = nullptr);
@@ -95,6 +102,8 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   TFrameShape WindowShape;   // the shape in force
   // Counts for tests: how often a shape went to the window.
   int ShapeChanges = 0;
+  // Where a per-pixel frame takes clicks (one rectangle per run of visible pixels).
+  const std::vector<platform::Rect>& InputShapeRects() const { return InputShape_; }
 
  private:
   friend class TCharacterWidget;

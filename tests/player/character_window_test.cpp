@@ -57,6 +57,55 @@ TEST(CharacterWindowShape, PremultiplyTable) {
   EXPECT_EQ(t[1 * 256 + 127], 0);      // 0.498 rounds down
 }
 
+// The vector codes against the table, for every colour and alpha value, and on rows
+// whose ends fall anywhere in a block of pixels.
+TEST(CharacterWindowShape, PremultipliedRowsAreTheSameInEveryCode) {
+  const TRowCode codes[] = {TRowCode::Plain, TRowCode::Sse2, TRowCode::Fastest};
+  const auto& t = PremultiplyTable();
+  auto expected = [&](uint32_t v, bool keyed) -> uint32_t {
+    const uint32_t a = v >> 24;
+    if ((keyed && v == K) || a == 0) return 0;
+    return a << 24 | uint32_t(t[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(t[((v >> 8) & 0xFF) * 256 + a]) << 8 |
+           t[(v & 0xFF) * 256 + a];
+  };
+  std::vector<uint32_t> every(65536);
+  for (uint32_t i = 0; i < 65536; ++i) every[i] = (i & 0xFF) << 24 | (i >> 8) << 16 | (255 - (i >> 8)) << 8 | ((i * 7) & 0xFF);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  struct Case {
+    int w;
+    bool keyed;
+  };
+  std::vector<Case> cases = {{65536, false}, {65536, true}};
+  for (int w : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 127, 128, 129, 200, 256, 300})
+    for (bool keyed : {false, true}) cases.push_back({w, keyed});
+  for (const Case& c : cases) {
+    std::vector<uint32_t> row(size_t(c.w));
+    if (c.w == 65536) {
+      row = every;
+      if (c.keyed) row[1000] = K;
+    } else {
+      for (auto& v : row) {
+        const uint32_t r = next();
+        v = (r & 3) == 0 ? K : (r & 3) == 1 ? (r & 0x00FFFFFF) : (r & 0x30) ? (r | 0xFF000000) : r;
+      }
+    }
+    for (TRowCode code : codes) {
+      std::vector<uint32_t> out(size_t(c.w) + 9, 0xDEADBEEF);
+      std::vector<uint64_t> shown(size_t(c.w + 63) / 64 + 1, 0);
+      PremultiplyRow(row.data(), out.data(), c.w, c.keyed, K, shown.data(), code);
+      for (int x = 0; x < c.w; ++x) {
+        const uint32_t want = expected(row[size_t(x)], c.keyed);
+        ASSERT_EQ(out[size_t(x)], want) << "w " << c.w << " x " << x << " code " << int(code) << std::hex << " of "
+                                        << row[size_t(x)];
+        ASSERT_EQ((shown[size_t(x) / 64] >> (x % 64)) & 1, want >> 24 != 0 ? 1u : 0u) << "w " << c.w << " x " << x;
+      }
+      for (size_t x = size_t(c.w); x < out.size(); ++x) ASSERT_EQ(out[x], 0xDEADBEEFu) << "written past the row";
+      for (int x = c.w; x < int(shown.size()) * 64; ++x) ASSERT_EQ((shown[size_t(x) / 64] >> (x % 64)) & 1, 0u);
+    }
+  }
+}
+
 TEST(CharacterWindowShape, RegionOfManyRunsIsExact) {
   // 4500 runs: every other pixel of 90 rows of 100.
   const int w = 100, h = 90;
@@ -168,6 +217,29 @@ TEST_F(WindowTest, AKeyColourFrameWithTheMaskOfTheAlphaFrameBeforeItIsShaped) {
   e->PaintFrame(0, 0, keyed.get(), 0);
   e->EndUpdate();
   EXPECT_EQ(W().mask(), QRegion(0, 0, 1, 1));
+}
+
+// Clicks are taken where alpha is above 0, in runs that cross blocks of 64 pixels.
+TEST_F(WindowTest, PerPixelInputShapeIsTheRunsOfVisiblePixels) {
+  Make(1);
+  const int w = 150, h = 3;
+  std::vector<uint32_t> px(size_t(w) * h, K);
+  auto fill = [&](int y, int x0, int x1, uint32_t v) {
+    for (int x = x0; x < x1; ++x) px[size_t(y) * w + x] = v;
+  };
+  fill(0, 0, 150, 0x80102030);
+  fill(1, 60, 70, 0x01FFFFFF);
+  fill(1, 70, 72, 0x00FFFFFF);  // alpha 0: not taken
+  fill(1, 72, 129, 0xFF000000);
+  fill(2, 149, 150, 0x40FFFFFF);
+  auto f = Frame(w, h, px);
+  ASSERT_TRUE(f->Picture->HasAlpha);
+  e->PaintFrame(0, 0, f.get(), 0);
+  ASSERT_TRUE(e->PerPixelMode);
+  const std::vector<platform::Rect> want = {{0, 0, 150, 1}, {60, 1, 70, 2}, {72, 1, 129, 2}, {149, 2, 150, 3}};
+  EXPECT_EQ(e->InputShapeRects(), want);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(e->FrameBitmap.constScanLine(1))[71], 0u);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(e->FrameBitmap.constScanLine(2))[149], 0x40404040u);
 }
 
 TEST_F(WindowTest, WithoutACompositorAlphaIsIgnored) {
