@@ -19,6 +19,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "bench/bench_xvfb.h"
 #include "player/character_window.h"
 #include "util/file_helpers.h"
 #include "util/rv_bitmap.h"
@@ -30,22 +31,7 @@ constexpr int kSide = 256;
 constexpr uint32_t kKey = 0xFFFF00FF;
 constexpr double kFrameBudgetUs = 16700;
 
-// A virtual X screen of the benchmark's own; its display number, or "" without Xvfb.
-std::string StartXvfb(QProcess& server) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  if (xvfb.isEmpty()) return {};
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  server.start(xvfb, {"-displayfd", QString::number(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                      "-noreset"});
-  ::close(fds[1]);
-  std::string number;
-  char ch;
-  while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-  ::close(fds[0]);
-  return number.empty() ? std::string() : ":" + number;
-}
+using bench::StartXvfb;
 
 QProcess* g_paintServer = nullptr;
 
@@ -242,31 +228,8 @@ class BudgetReporter : public benchmark::ConsoleReporter {
   double copyUs_ = 0;  // the copy reference of this run
 };
 
-struct ProcessCost {
-  double cpuSeconds = 0;
-  long peakKb = 0;
-};
-
-ProcessCost Cost(qint64 pid) {
-  ProcessCost c;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t close = text.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
-    }
-    c.cpuSeconds = double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
-  }
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) c.peakKb = std::stol(line.substr(6));
-  return c;
-}
+using bench::Cost;
+using bench::ProcessCost;
 
 // The demo character on its own Xvfb screen for 30 seconds (TUVO_DEMO_SECONDS changes it).
 void RunDemo() {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_xvfb.h"
 #include "player/application.h"
 #include "player/host_form.h"
 
@@ -68,21 +69,7 @@ int Measure(int argc, char** argv, int copies, int seconds) {
   return 0;
 }
 
-std::string StartXvfb(QProcess& server) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  if (xvfb.isEmpty()) return {};
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  server.start(xvfb, {"-displayfd", QString::number(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                      "-noreset"});
-  ::close(fds[1]);
-  std::string number;
-  char ch;
-  while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-  ::close(fds[0]);
-  return number.empty() ? std::string() : ":" + number;
-}
+using bench::StartXvfb;
 
 struct Sample {
   int copies = 0;
