@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace tuvo {
 namespace {
 
 constexpr int kSide = 512;
+double g_smoothVsQImage = 0;
 constexpr uint32_t kKey = 0xFFFF00FF;
 
 // A character-like frame: a filled ellipse on the key colour, with some holes.
@@ -127,6 +129,41 @@ void BM_QImageSmoothScaled(benchmark::State& state) {
 }
 BENCHMARK(BM_QImageSmoothScaled);
 
+// Ours and QImage's smooth scaling of the same picture to the same size, taking turns
+// to go first. QImage::scaled spreads its work over threads: wall time is compared.
+void BM_SmoothResizeVsQImage(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  TRVBitmap pic;
+  MakePicture(pic);
+  TRVFastBMP src, dst;
+  CopyToFastBitmap(pic, src);
+  dst.ResizeBitmap(300, 700);
+  const QImage img = pic.ToImage().convertToFormat(QImage::Format_RGB32);
+  double ours = 0, theirs = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double oursSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = Clock::now();
+      if ((turn == 0) == oursFirst) {
+        src.SmoothResize(dst);
+        benchmark::DoNotOptimize(dst.Bits);
+        oursSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      } else {
+        QImage out = img.scaled(300, 700, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(out.constBits());
+        theirs += std::chrono::duration<double>(Clock::now() - t0).count();
+      }
+    }
+    oursFirst = !oursFirst;
+    ours += oursSeconds;
+    state.SetIterationTime(oursSeconds);
+  }
+  state.counters["speed_vs_qimage"] = ours > 0 ? theirs / ours : 0;
+  g_smoothVsQImage = ours > 0 ? theirs / ours : 0;
+}
+BENCHMARK(BM_SmoothResizeVsQImage)->UseManualTime()->MinTime(2.0);
+
 // Keeps each run's time per iteration for the summary at the end.
 class Collector : public benchmark::ConsoleReporter {
  public:
@@ -156,16 +193,19 @@ int main(int argc, char** argv) {
 
   const double runs = reporter.Get("BM_OpaqueRunExport");
   const double unpack = reporter.Get("BM_Unpack"), zlib = reporter.Get("BM_ZlibUncompress");
-  const double smooth = reporter.Get("BM_SmoothResize"), scaled = reporter.Get("BM_QImageSmoothScaled");
   std::printf("\n");
   if (runs > 0)
     std::printf("opaque run export: %.0f megapixels/s (target >= 2000); %.2f x the speed of copying the pixels once\n",
                 double(tuvo::kSide) * tuvo::kSide / runs * 1e3, reporter.Get("BM_CopyPixelsOnce") / runs);
   if (unpack > 0 && zlib > 0)
     std::printf("Unpack speed / zlib uncompress speed: %.2f (target >= 0.95)\n", zlib / unpack);
+  const double smooth = reporter.Get("BM_SmoothResize"), scaled = reporter.Get("BM_QImageSmoothScaled");
   if (smooth > 0 && scaled > 0)
-    std::printf("SmoothResize speed / QImage::scaled smooth speed: %.2f (aim > 1; QImage::scaled spreads its work "
-                "over threads, %.0f%% of its time on the calling one)\n",
+    std::printf("SmoothResize speed / QImage::scaled smooth speed, each run on its own: %.2f (QImage::scaled spreads "
+                "its work over threads, %.0f%% of its time on the calling one)\n",
                 scaled / smooth, 100 * reporter.cpu["BM_QImageSmoothScaled"] / scaled);
+  if (tuvo::g_smoothVsQImage > 0)
+    std::printf("SmoothResize speed / QImage::scaled smooth speed, same picture in turn: %.2f (target >= 1.0)\n",
+                tuvo::g_smoothVsQImage);
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "util/rv_bitmap.h"
@@ -188,6 +188,93 @@ QImage TRVFastBMP::MemoryImageWithAlpha() const {
   return QImage(Bits, Width, Height, RowSize, QImage::Format_ARGB32);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// One row of the smooth resize. The bytes of the two source rows go side by side, so
+// that one 16-bit multiply-add weighs a source pixel of both rows at once: near holds
+// h | k << 16 per column (weights of pixel x), far g | l << 16 (pixel x + 1). Columns
+// from c on; returns the first column not done.
+inline __m128i SmoothMix(const uint8_t* p, const uint8_t* q, uint32_t off, uint32_t near, uint32_t far) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ab = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + off)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + off)));
+  const __m128i s = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), _mm_set1_epi32(int(near))),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(ab, zero), _mm_set1_epi32(int(far))));
+  return _mm_srli_epi32(s, 15);
+}
+
+int SmoothRowSse2(const uint8_t* p, const uint8_t* q, const uint32_t* offs, const uint32_t* near,
+                  const uint32_t* far, uint8_t* out, int c, int dw) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; c + 4 <= dw; c += 4) {
+    auto mix = [&](int i) { return SmoothMix(p, q, offs[c + i], near[c + i], far[c + i]); };
+    const __m128i m = _mm_packus_epi16(_mm_packs_epi32(mix(0), mix(1)), _mm_packs_epi32(mix(2), mix(3)));
+    auto* d = reinterpret_cast<__m128i*>(out + size_t(c) * 4);
+    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(m, colour), _mm_andnot_si128(colour, _mm_loadu_si128(d))));
+  }
+  for (; c < dw; ++c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_packus_epi16(_mm_packs_epi32(SmoothMix(p, q, offs[c], near[c], far[c]), zero), zero);
+    uint8_t* d = out + size_t(c) * 4;
+    uint32_t old;
+    std::memcpy(&old, d, 4);
+    const uint32_t v = (uint32_t(_mm_cvtsi128_si32(m)) & 0x00FFFFFFu) | (old & 0xFF000000u);
+    std::memcpy(d, &v, 4);
+  }
+  return c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TUVO_SMOOTH_AVX2 1
+// The same sums, two pixels (columns i, i + 1) to each 256-bit multiply-add.
+__attribute__((target("avx2"))) inline __m128i SmoothBytes(const uint8_t* p, const uint8_t* q, uint32_t off) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + off)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + off)));
+}
+
+__attribute__((target("avx2"))) inline __m256i SmoothPair(const uint8_t* p, const uint8_t* q, const uint32_t* offs,
+                                                          const uint32_t* near, const uint32_t* far, int i) {
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ab =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(SmoothBytes(p, q, offs[i])), SmoothBytes(p, q, offs[i + 1]), 1);
+  const __m256i wn = _mm256_permutevar8x32_epi32(
+      _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near + i))), spread);
+  const __m256i wf = _mm256_permutevar8x32_epi32(
+      _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far + i))), spread);
+  const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(ab, zero), wn),
+                                     _mm256_madd_epi16(_mm256_unpackhi_epi8(ab, zero), wf));
+  return _mm256_srli_epi32(s, 15);
+}
+
+// Eight pixels a step.
+__attribute__((target("avx2"))) int SmoothRowAvx2(const uint8_t* p, const uint8_t* q, const uint32_t* offs,
+                                                  const uint32_t* near, const uint32_t* far, uint8_t* out, int c,
+                                                  int dw) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (; c + 8 <= dw; c += 8) {
+    // Lanes hold pixels c, c+2, c+4, c+6 and c+1, c+3, c+5, c+7 after the packs.
+    const __m256i m = _mm256_packus_epi16(
+        _mm256_packs_epi32(SmoothPair(p, q, offs, near, far, c), SmoothPair(p, q, offs, near, far, c + 2)),
+        _mm256_packs_epi32(SmoothPair(p, q, offs, near, far, c + 4), SmoothPair(p, q, offs, near, far, c + 6)));
+    auto* d = reinterpret_cast<__m256i*>(out + size_t(c) * 4);
+    const __m256i v = _mm256_permutevar8x32_epi32(m, order);
+    _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), v, colour));
+  }
+  return c;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+#endif
+
+}  // namespace
+
 void TRVFastBMP::SmoothResize(TRVFastRGB& dest) {
   CheckSameKind(dest);
   if (dest.Width == 0 || dest.Height == 0 || Width == 0 || Height == 0) return;
@@ -195,15 +282,26 @@ void TRVFastBMP::SmoothResize(TRVFastRGB& dest) {
     Resize(dest);
     return;
   }
-  const uint32_t stepX = uint32_t(((int64_t(Width) - 1) << 15) / dest.Width);
+  // Pixel (c, r) mixes source pixels x, x + 1 of rows y, y + 1 (in 1/32768 steps):
+  //   g = fx (1 - fy), h = (1 - fy) - g, l = fx fy, k = fy - l   (products rounded down)
+  //   channel = (a0 h + a1 g + b0 k + b1 l) >> 15; the fourth byte stays.
+  const int dw = dest.Width;
+  const uint32_t stepX = uint32_t(((int64_t(Width) - 1) << 15) / dw);
   const uint32_t stepY = uint32_t(((int64_t(Height) - 1) << 15) / dest.Height);
-  // Per column: source offset and horizontal fraction; per row only fy changes.
-  std::vector<uint32_t> offs(size_t(dest.Width)), fxs(size_t(dest.Width));
-  for (int c = 0; c < dest.Width; ++c) {
-    const uint32_t x = uint32_t(c) * stepX;
-    offs[size_t(c)] = (x >> 15) * 4;
-    fxs[size_t(c)] = x & 0x7FFF;
+  std::vector<uint32_t> offs(static_cast<size_t>(dw));
+  for (int c = 0; c < dw; ++c) offs[size_t(c)] = ((uint32_t(c) * stepX) >> 15) * 4;
+#if defined(__SSE2__)
+  // 2 fx per column, so that a 16-bit high product gives (fx w) >> 15 exactly.
+  const size_t padded = (size_t(dw) + 7) / 8 * 8;
+  std::vector<uint16_t> fx2(padded, 0);
+  std::vector<int> onColumn;  // fx = 0
+  for (int c = 0; c < dw; ++c) {
+    const uint32_t fx = (uint32_t(c) * stepX) & 0x7FFF;
+    fx2[size_t(c)] = uint16_t(fx << 1);
+    if (fx == 0) onColumn.push_back(c);
   }
+  std::vector<uint32_t> near(padded), far(padded);
+#endif
   uint32_t y = 0;
   for (int r = 0; r < dest.Height; ++r, y += stepY) {
     const uint32_t fy = y & 0x7FFF;
@@ -211,47 +309,42 @@ void TRVFastBMP::SmoothResize(TRVFastRGB& dest) {
     const uint8_t* __restrict p = Rows[size_t(py)];
     const uint8_t* __restrict q = Height > 1 ? Rows[size_t(py + 1)] : p;
     uint8_t* __restrict out = dest.Rows[size_t(r)];
-    const uint32_t* __restrict op = offs.data();
-    const uint32_t* __restrict fp = fxs.data();
     const uint32_t iy = 0x8000 - fy;
-    for (int c = 0, n = dest.Width; c < n; ++c) {
-      const uint32_t fx = fp[c];
-      const uint32_t o = op[c];
+    int c = 0;
+#if defined(__SSE2__)
+    const __m128i vy = _mm_set1_epi16(int16_t(iy)), vf = _mm_set1_epi16(int16_t(fy));
+    for (size_t i = 0; i < padded; i += 8) {
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx2.data() + i));
+      const __m128i g = _mm_mulhi_epu16(f, vy), l = _mm_mulhi_epu16(f, vf);
+      const __m128i h = _mm_sub_epi16(vy, g), k = _mm_sub_epi16(vf, l);
+      auto* n = reinterpret_cast<__m128i*>(near.data() + i);
+      auto* fa = reinterpret_cast<__m128i*>(far.data() + i);
+      _mm_storeu_si128(n, _mm_unpacklo_epi16(h, k));
+      _mm_storeu_si128(n + 1, _mm_unpackhi_epi16(h, k));
+      _mm_storeu_si128(fa, _mm_unpacklo_epi16(g, l));
+      _mm_storeu_si128(fa + 1, _mm_unpackhi_epi16(g, l));
+    }
+#if defined(TUVO_SMOOTH_AVX2)
+    if (HasAvx2()) c = SmoothRowAvx2(p, q, offs.data(), near.data(), far.data(), out, c, dw);
+#endif
+    c = SmoothRowSse2(p, q, offs.data(), near.data(), far.data(), out, c, dw);
+    // A weight of 32768 (fx = fy = 0) does not fit the signed multiply: those pixels
+    // are copies of their source pixel.
+    if (fy == 0)
+      for (int col : onColumn) std::memcpy(out + size_t(col) * 4, p + offs[size_t(col)], 3);
+#endif
+    for (; c < dw; ++c) {
+      const uint32_t fx = (uint32_t(c) * stepX) & 0x7FFF;
       const uint32_t g = (fx * iy) >> 15;
       const uint32_t h = iy - g;
       const uint32_t l = (fy * fx) >> 15;
       const uint32_t k = fy - l;
-      const uint8_t* __restrict a = p + o;
-      const uint8_t* __restrict b = q + o;
-#if defined(__SSE2__)
-      // The same sums, all four channels at once: each 32-bit lane adds the two
-      // neighbours of one channel times their weights. Only h can reach 0x8000 (at
-      // fx = fy = 0), which a signed 16-bit weight cannot hold; that pixel is a copy.
-      if (h < 0x8000) [[likely]] {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
-        const __m128i qb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
-        // Bytes x0 x4 x1 x5 x2 x6 x3 x7 widened to 16 bits: channel c beside channel c of the next pixel.
-        const __m128i pw = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pa, _mm_srli_epi64(pa, 32)), zero);
-        const __m128i qw = _mm_unpacklo_epi8(_mm_unpacklo_epi8(qb, _mm_srli_epi64(qb, 32)), zero);
-        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pw, _mm_set1_epi32(int(h | (g << 16)))),
-                                          _mm_madd_epi16(qw, _mm_set1_epi32(int(k | (l << 16)))));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(sum, 15), zero), zero);
-        uint8_t* __restrict d = out + size_t(c) * 4;
-        uint32_t old;
-        std::memcpy(&old, d, 4);
-        const uint32_t v = (uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | (old & 0xFF000000u);
-        std::memcpy(d, &v, 4);
-        continue;
-      }
-#endif
-      const uint32_t c0 = (a[0] * h + a[4] * g + b[0] * k + b[4] * l) >> 15;
-      const uint32_t c1 = (a[1] * h + a[5] * g + b[1] * k + b[5] * l) >> 15;
-      const uint32_t c2 = (a[2] * h + a[6] * g + b[2] * k + b[6] * l) >> 15;
-      uint8_t* __restrict d = out + size_t(c) * 4;
-      d[0] = uint8_t(c0);
-      d[1] = uint8_t(c1);
-      d[2] = uint8_t(c2);
+      const uint8_t* a = p + offs[size_t(c)];
+      const uint8_t* b = q + offs[size_t(c)];
+      uint8_t* d = out + size_t(c) * 4;
+      d[0] = uint8_t((a[0] * h + a[4] * g + b[0] * k + b[4] * l) >> 15);
+      d[1] = uint8_t((a[1] * h + a[5] * g + b[1] * k + b[5] * l) >> 15);
+      d[2] = uint8_t((a[2] * h + a[6] * g + b[2] * k + b[6] * l) >> 15);
     }
   }
 }

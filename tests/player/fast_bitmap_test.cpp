@@ -156,7 +156,12 @@ TEST(FastBitmap, SmoothResizeFollowsTheFixedPointFormulaEverywhere) {
   std::mt19937 rng(3);
   const struct {
     int sw, sh, dw, dh;
-  } sizes[] = {{5, 4, 13, 9}, {9, 7, 4, 3}, {2, 2, 7, 1}, {17, 1, 6, 5}, {8, 8, 8, 3}, {3, 6, 1, 11}};
+  } sizes[] = {{5, 4, 13, 9}, {9, 7, 4, 3}, {2, 2, 7, 1}, {17, 1, 6, 5}, {8, 8, 8, 3}, {3, 6, 1, 11},
+               // Rows are done in steps of 8 and 4 pixels, then one by one: every remainder.
+               {40, 6, 8, 3}, {40, 6, 9, 3}, {40, 6, 12, 3}, {40, 6, 15, 3}, {7, 5, 31, 4},
+               // Whole steps: many pixels sit exactly on a source pixel (fx = fy = 0).
+               {5, 5, 16, 16}, {33, 17, 64, 32}, {2, 2, 24, 2},
+               {100, 80, 37, 29}, {512, 512, 300, 700}};
   for (const auto& z : sizes) {
     TRVFastBMP src, dst;
     src.ResizeBitmap(z.sw, z.sh);
