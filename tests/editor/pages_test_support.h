@@ -11,36 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/main_window.h"
-#include "editor/project_window.h"
-#include "editor_test_support.h"
+#include "project_window_fixture.h"
 #include "fake_project_dialogs.h"
 #include "model/kpf_editor.h"
-#include "model/project_dump.h"
 #include "util/rv_bitmap.h"
 #include "util/stream.h"
 #include "util/stream_io.h"
 
 namespace tuvo::test {
-
-// The written project, inflated; a difference prints the section listing.
-struct ProjectContent {
-  std::vector<uint8_t> bytes;
-  bool operator==(const ProjectContent&) const = default;
-};
-inline void PrintTo(const ProjectContent& c, std::ostream* os) {
-  std::string text;
-  DumpProjectContent(c.bytes, text);
-  *os << c.bytes.size() << " bytes\n" << text;
-}
-inline ProjectContent WrittenProject(TKPFEditor& e) {
-  TMemoryStream s;
-  EXPECT_TRUE(e.WriteProject(s, false, true, 255, false, false));
-  s.SetPosition(0);
-  TMemoryStream plain;
-  DecompressStream(s, plain);
-  return {plain.TakeBytes()};
-}
 
 // A section as the writer frames it: Int16 tag, Int32 length, the body.
 inline std::vector<uint8_t> Section(int16_t tag, const std::function<void(TStream&)>& body) {
@@ -70,17 +48,12 @@ inline std::vector<uint8_t> BitmapBytes(const std::vector<uint32_t>& row) {
 // The end of a form record stream: no objects.
 inline std::vector<uint8_t> EmptyFormRecords() { return {0, 0, 0, 0, 0xFF, 0xFF}; }
 
-class PagesTest : public EditorFixture {
+class PagesTest : public ProjectWindowFixture {
  protected:
   void SetUp() override {
-    EditorFixture::SetUp();
-    window = std::make_unique<TfmTuvo>(QStringList());
-    project = new TfmProject(Path("p.kpf"));
-    window->AddProjectWindow(project);
+    ProjectWindowFixture::SetUp();
+    OpenProjectWindow();
     TKPFEditor& e = project->Project();
-    e.OnCommand = [this](const void* sender, uint8_t code, const CommandParam& a, const CommandParam& b) {
-      window->EditorNotify(sender, code, a, b);
-    };
     auto sound = NewTuvoSound();
     sound->FileName = "beep.wav";
     sound->Data = {1, 2, 3, 4, 5};
@@ -94,12 +67,8 @@ class PagesTest : public EditorFixture {
       a->Width = a->Height = 2;
       for (int f = 0; f < 2; ++f) {
         auto frame = NewTuvoFrame();
-        auto p = std::make_shared<TRVBitmap>();
-        p->Width = p->Height = 2;
-        p->SetPixels(std::vector<uint32_t>(4, 0xFF000000u | uint32_t(i * 16 + f + 1)));
-        p->RefCount = 1;
-        frame->Picture = p;
-        e.ImagePool.push_back(p);
+        frame->Picture = Picture(2, 2, 0xFF000000u | uint32_t(i * 16 + f + 1));
+        e.ImagePool.push_back(frame->Picture);
         a->Frames.push_back(std::move(frame));
       }
       e.Animations.push_back(std::move(a));
@@ -124,11 +93,6 @@ class PagesTest : public EditorFixture {
     project->ShowProject();
     project->Undo() = UndoRecord();
   }
-  void TearDown() override {
-    window.reset();
-    EditorFixture::TearDown();
-  }
-  TKPFEditor& E() { return project->Project(); }
   TTuvoMenu& AddMenu(const std::string& name, const std::string& parent) {
     auto m = NewTuvoMenu();
     m->Name = name;
@@ -144,8 +108,6 @@ class PagesTest : public EditorFixture {
   }
 
   FakeProjectDialogs pageDialogs;  // installed while the test runs
-  std::unique_ptr<TfmTuvo> window;
-  TfmProject* project = nullptr;
 };
 
 }  // namespace tuvo::test

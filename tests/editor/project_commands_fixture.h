@@ -5,12 +5,9 @@
 
 #include <memory>
 
-#include "editor/main_window.h"
-#include "editor/project_window.h"
-#include "editor_test_support.h"
+#include "project_window_fixture.h"
 #include "fake_project_dialogs.h"
 #include "model/kpf_editor.h"
-#include "model/project_dump.h"
 #include "model/variables.h"
 #include "util/rv_bitmap.h"
 #include "util/stream.h"
@@ -18,47 +15,14 @@
 
 namespace tuvo::test {
 
-inline TRVBitmapPtr Picture(uint16_t w, uint16_t h, uint32_t colour) {
-  auto p = std::make_shared<TRVBitmap>();
-  p->Width = w;
-  p->Height = h;
-  p->SetPixels(std::vector<uint32_t>(size_t(w) * h, colour));
-  p->RefCount = 1;
-  return p;
-}
-
-// The file's inflated content; a difference is shown as the section listing.
-struct Content {
-  std::vector<uint8_t> bytes;
-  bool operator==(const Content&) const = default;
-};
-inline void PrintTo(const Content& c, std::ostream* os) {
-  std::string text;
-  DumpProjectContent(c.bytes, text);
-  *os << c.bytes.size() << " bytes\n" << text;
-}
-inline Content ProjectBytes(TKPFEditor& e) {
-  TMemoryStream s;
-  EXPECT_TRUE(e.WriteProject(s, false, true, 255, false, false));
-  s.SetPosition(0);
-  TMemoryStream plain;
-  DecompressStream(s, plain);
-  return {plain.TakeBytes()};
-}
-
 // A main window with one project window: two animations of three frames each (own
 // pictures, a sound on frame 1 of the first), a sound, a script and two variables.
-class ProjectCommandsTest : public EditorFixture {
+class ProjectCommandsTest : public ProjectWindowFixture {
  protected:
   void SetUp() override {
-    EditorFixture::SetUp();
-    window = std::make_unique<TfmTuvo>(QStringList());
-    project = new TfmProject(Path("p.kpf"));
-    window->AddProjectWindow(project);
+    ProjectWindowFixture::SetUp();
+    OpenProjectWindow();
     TKPFEditor& e = project->Project();
-    e.OnCommand = [this](const void* sender, uint8_t code, const CommandParam& a, const CommandParam& b) {
-      window->EditorNotify(sender, code, a, b);
-    };
     auto sound = NewTuvoSound();
     sound->FileName = "beep.wav";
     sound->Data = {1, 2, 3, 4};
@@ -90,18 +54,11 @@ class ProjectCommandsTest : public EditorFixture {
     project->ShowProject();
     project->Undo() = UndoRecord();
   }
-  void TearDown() override {
-    window.reset();
-    EditorFixture::TearDown();
-  }
-  TKPFEditor& E() { return project->Project(); }
   void Select(int animation, int frame) {
     E().ExecuteCommand(ecSelectAnimation, TEditArgs(animation));
     E().SelectFrame(frame);
   }
 
-  std::unique_ptr<TfmTuvo> window;
-  TfmProject* project = nullptr;
   FakeProjectDialogs projectDialogs;  // every dialog answers "cancelled" unless a test sets it
 };
 

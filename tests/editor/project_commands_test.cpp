@@ -23,9 +23,9 @@
 namespace tuvo {
 namespace {
 
-using test::Content;
+using test::ProjectContent;
 using test::Picture;
-using test::ProjectBytes;
+using test::WrittenProject;
 using ProjectCommandsTest = test::ProjectCommandsTest;
 
 struct UndoCase {
@@ -112,16 +112,16 @@ TEST_F(ProjectCommandsTest, EveryUndoKindGivesBackTheProjectAsItWas) {
     for (auto& a : E().Animations)
       for (auto& f : a->Frames) f->Picture->SetPixel(0, 0, 0xFFFFFFFFu);
     Select(c.animation, c.frame);
-    const Content before = ProjectBytes(E());
+    const ProjectContent before = WrittenProject(E());
     c.act(*project, E());
     ASSERT_EQ(project->Undo().kind, c.kind);
-    EXPECT_NE(ProjectBytes(E()), before);
+    EXPECT_NE(WrittenProject(E()), before);
     project->PUUndoClick();
     EXPECT_EQ(project->Undo().kind, 0);
-    EXPECT_EQ(ProjectBytes(E()), before);
+    EXPECT_EQ(WrittenProject(E()), before);
     EXPECT_TRUE(project->IsModified());
     project->PUUndoClick();  // a second undo does nothing
-    EXPECT_EQ(ProjectBytes(E()), before);
+    EXPECT_EQ(WrittenProject(E()), before);
   }
 }
 
@@ -130,17 +130,17 @@ TEST_F(ProjectCommandsTest, AStaleFrameUndoTouchesNoOtherFrame) {
   project->PUDeleteClick();
   // Another frame leaves the animation through a command that records nothing.
   E().ExecuteCommand(ecDeleteFrame, TEditArgs(0, {}, 0));
-  const Content before = ProjectBytes(E());
+  const ProjectContent before = WrittenProject(E());
   project->PUUndoClick();
-  EXPECT_EQ(ProjectBytes(E()), before);
+  EXPECT_EQ(WrittenProject(E()), before);
   EXPECT_EQ(project->Undo().kind, 0);
 
   Select(1, 1);
   project->PUMoveRightClick();
   E().ExecuteCommand(ecAnimationProperty, TEditArgs(2, "H1", 2));  // the moved frame swaps back behind the record
-  const Content swapped = ProjectBytes(E());
+  const ProjectContent swapped = WrittenProject(E());
   project->PUUndoClick();
-  EXPECT_EQ(ProjectBytes(E()), swapped);
+  EXPECT_EQ(WrittenProject(E()), swapped);
 }
 
 TEST_F(ProjectCommandsTest, UndoingADeleteAfterAnotherAnimationIsAddedFindsItsAnimation) {

@@ -18,9 +18,9 @@
 namespace tuvo {
 namespace {
 
-using test::Content;
+using test::ProjectContent;
 using test::Picture;
-using test::ProjectBytes;
+using test::WrittenProject;
 
 class ProjectDialogCommandsTest : public test::ProjectCommandsTest {
  protected:
@@ -59,20 +59,20 @@ TEST_F(ProjectDialogCommandsTest, ACancelledDialogChangesNothing) {
   Select(0, 1);
   project->PUDeleteClick();  // an undo record that must survive
   project->SetModified(false);
-  const Content before = ProjectBytes(E());
+  const ProjectContent before = WrittenProject(E());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int opened = projectDialogs.opened;
     c.act(*project);
     EXPECT_EQ(projectDialogs.opened, opened + 1);
-    EXPECT_EQ(ProjectBytes(E()), before);
+    EXPECT_EQ(WrittenProject(E()), before);
     EXPECT_FALSE(project->IsModified());
     EXPECT_EQ(project->Undo().kind, 3);
   }
   TKPFEditor other;
   other.NewAnimation(0, "Other");
   project->ImportResources(other);
-  EXPECT_EQ(ProjectBytes(E()), before);
+  EXPECT_EQ(WrittenProject(E()), before);
 }
 
 // ---- frames from files ----
@@ -132,9 +132,9 @@ TEST_F(ProjectDialogCommandsTest, AddingFramesDropsAnUndoRecordWhosePositionsMov
   };
   project->PUAddFrameClick();
   EXPECT_EQ(project->Undo().kind, 0);
-  const Content after = ProjectBytes(E());
+  const ProjectContent after = WrittenProject(E());
   project->PUUndoClick();
-  EXPECT_EQ(ProjectBytes(E()), after);
+  EXPECT_EQ(WrittenProject(E()), after);
 }
 
 // ---- one frame's picture, address, sound and script ----
@@ -149,14 +149,14 @@ TEST_F(ProjectDialogCommandsTest, ThePixelEditorsPictureReplacesTheFrameAndTheOl
     choice.Picture->SetPixel(0, 0, 0xFF00FF00u);
     return true;
   };
-  const Content before = ProjectBytes(E());
+  const ProjectContent before = WrittenProject(E());
   project->PUPropertiesClick();
   EXPECT_EQ(caption, "2 of 3");
   EXPECT_EQ(A(1).Frames[1]->Picture->GetPixel(0, 0), 0xFF00FF00u);
   EXPECT_EQ(project->Undo().kind, 6);
   EXPECT_EQ(project->FrameClipboard()->Picture->GetPixel(0, 0), old);
   project->PUUndoClick();
-  EXPECT_EQ(ProjectBytes(E()), before);
+  EXPECT_EQ(WrittenProject(E()), before);
 }
 
 TEST_F(ProjectDialogCommandsTest, AURLFrameShowsItsAddressWithoutChangingIt) {
@@ -265,9 +265,9 @@ TEST_F(ProjectDialogCommandsTest, ASoundFileThatCannotBeReadLeavesTheFrameAsItWa
     choice.Name = Path("missing.wav").toStdString();
     return TAddSoundAnswer::Ok;
   };
-  const Content before = ProjectBytes(E());
+  const ProjectContent before = WrittenProject(E());
   project->PUAddSoundClick();
-  EXPECT_EQ(ProjectBytes(E()), before);
+  EXPECT_EQ(WrittenProject(E()), before);
   EXPECT_EQ(A(0).Frames[1]->Sounds[0]->Index, 0);
   ASSERT_EQ(ask.messages.size(), 1u);
 }
@@ -320,7 +320,7 @@ TEST_F(ProjectDialogCommandsTest, TheScriptChooserGivesTheFrameItsScript) {
 
 TEST_F(ProjectDialogCommandsTest, UndoingANewScriptGivenToAFrameLeavesTheFrameWithoutIt) {
   Select(0, 1);
-  const Content before = ProjectBytes(E());
+  const ProjectContent before = WrittenProject(E());
   projectDialogs.chooseScript = [](TfmProject& window, int32_t& tag) {
     ASSERT_EQ(tag, 0);
     tag = window.Project().AddScript("Fresh", "", nullptr, 0);
@@ -332,7 +332,7 @@ TEST_F(ProjectDialogCommandsTest, UndoingANewScriptGivenToAFrameLeavesTheFrameWi
   project->PUUndoClick();
   EXPECT_EQ(E().ScriptById(id), nullptr);
   EXPECT_EQ(A(0).Frames[1]->ScriptId, -1);
-  EXPECT_EQ(ProjectBytes(E()), before);
+  EXPECT_EQ(WrittenProject(E()), before);
   // The id comes back for the next script, which no frame names.
   EXPECT_EQ(E().AddScript("Later", "", nullptr, 0), id);
   EXPECT_EQ(A(0).Frames[1]->ScriptId, -1);
@@ -417,12 +417,12 @@ TEST_F(ProjectDialogCommandsTest, ResizingTheCanvasResizesEveryFrameAndClearsThe
       choice.Height = c.height;
       return true;
     };
-    const Content before = ProjectBytes(E());
+    const ProjectContent before = WrittenProject(E());
     project->ResizeCanvas();
     SetProgressWindow(nullptr);
     EXPECT_EQ(shownWidth, 3);
     if (!c.changes) {
-      EXPECT_EQ(ProjectBytes(E()), before);
+      EXPECT_EQ(WrittenProject(E()), before);
       EXPECT_EQ(project->Undo().kind, 3);
       continue;
     }

@@ -22,7 +22,7 @@
 #include "editor/main_window.h"
 #include "editor/project_window.h"
 #include "editor/widgets/thumbnail_browser.h"
-#include "editor/editor_test_support.h"
+#include "editor/project_window_fixture.h"
 #include "editor/fake_project_dialogs.h"
 #include "editor/project_dialogs.h"
 #include "model/cursors.h"
@@ -36,14 +36,7 @@
 namespace tuvo {
 namespace {
 
-TRVBitmapPtr Picture(uint16_t w, uint16_t h, uint32_t colour) {
-  auto p = std::make_shared<TRVBitmap>();
-  p->Width = w;
-  p->Height = h;
-  p->SetPixels(std::vector<uint32_t>(size_t(w) * h, colour));
-  p->RefCount = 1;
-  return p;
-}
+using test::Picture;
 
 // One notification as the main window hears it: the code and, for property
 // commands, the sub-operation letter.
@@ -55,13 +48,11 @@ struct Heard {
 // A main window with one project window whose editor holds two animations
 // ("Idle" with three frames, "Walk" with one) and two scripts. Every notification
 // is recorded before the main window handles it.
-class EventPanelTest : public test::EditorFixture {
+class EventPanelTest : public test::ProjectWindowFixture {
  protected:
   void SetUp() override {
-    EditorFixture::SetUp();
-    window = std::make_unique<TfmTuvo>(QStringList());
-    project = new TfmProject(Path("p.kpf"));
-    window->AddProjectWindow(project);
+    ProjectWindowFixture::SetUp();
+    OpenProjectWindow();
     TKPFEditor& e = project->Project();
     e.OnCommand = [this](const void* sender, uint8_t code, const CommandParam& a, const CommandParam& b) {
       char letter = 0;
@@ -94,11 +85,6 @@ class EventPanelTest : public test::EditorFixture {
     project->Undo() = UndoRecord();
     heard.clear();
   }
-  void TearDown() override {
-    window.reset();
-    EditorFixture::TearDown();
-  }
-  TKPFEditor& E() { return project->Project(); }
   TfmPNEvent& P() { return *project->EventPanel(); }
   TTuvoEvent& Idle() { return *E().Animations[0]; }
   // The notifications of edit commands heard since the last call.
@@ -117,8 +103,6 @@ class EventPanelTest : public test::EditorFixture {
     P().ShowAnimation(&Idle());
   }
 
-  std::unique_ptr<TfmTuvo> window;
-  TfmProject* project = nullptr;
   std::vector<Heard> heard;
   int32_t hello = 0, bye = 0;
 };

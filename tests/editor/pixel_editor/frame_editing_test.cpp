@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "editor/dialogs/build_executable.h"
-#include "editor/editor_test_support.h"
+#include "editor/project_window_fixture.h"
 #include "editor/fake_project_dialogs.h"
 #include "editor/main_window.h"
 #include "editor/pixel_editor/colour_replace_dialog.h"
@@ -48,17 +48,12 @@ std::vector<uint8_t> ProjectBytes(TKPFEditor& e) {
 
 // A main window with a project of one animation of three 4 x 4 frames; the frame in the
 // middle is current.
-class FrameEditingTest : public test::EditorFixture {
+class FrameEditingTest : public test::ProjectWindowFixture {
  protected:
   void SetUp() override {
-    EditorFixture::SetUp();
-    window = std::make_unique<TfmTuvo>(QStringList());
-    project = new TfmProject(Path("p.kpf"));
-    window->AddProjectWindow(project);
+    ProjectWindowFixture::SetUp();
+    OpenProjectWindow();
     TKPFEditor& e = project->Project();
-    e.OnCommand = [this](const void* sender, uint8_t code, const CommandParam& a, const CommandParam& b) {
-      window->EditorNotify(sender, code, a, b);
-    };
     auto a = NewTuvoEvent();
     a->Id = 1;
     a->Name = "Idle";
@@ -78,15 +73,8 @@ class FrameEditingTest : public test::EditorFixture {
     e.Modified = false;
     project->Undo() = UndoRecord();
   }
-  void TearDown() override {
-    window.reset();
-    EditorFixture::TearDown();
-  }
-  TKPFEditor& E() { return project->Project(); }
   TTuvoFrame& FrameAt(int i) { return *E().Animations[0]->Frames[size_t(i)]; }
 
-  std::unique_ptr<TfmTuvo> window;
-  TfmProject* project = nullptr;
 };
 
 TEST_F(FrameEditingTest, APixelDrawnInTheEditorReachesTheFrameAndCanBeUndone) {
