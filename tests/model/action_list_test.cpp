@@ -4,37 +4,13 @@
 
 #include "model/breakpoints.h"
 #include "model/kpf_editor.h"
+#include "script_edit_fixtures.h"
 #include "util/stream.h"
 
 namespace tuvo {
 namespace {
 
-// Token bytes as the script lines store them: Int32 kind, then the kind's value.
-class Tokens {
- public:
-  Tokens& Int(int32_t kind, int32_t value) {
-    Put(kind);
-    Put(value);
-    return *this;
-  }
-  Tokens& Text(int32_t kind, const std::string& text) {
-    Put(kind);
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  Tokens& Byte(int32_t kind, uint8_t value) {
-    Put(kind);
-    bytes.push_back(value);
-    return *this;
-  }
-  std::vector<uint8_t> bytes;
-
- private:
-  void Put(int32_t x) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * i)));
-  }
-};
+using test::Tokens;
 
 class ActionTextTest : public testing::Test {
  protected:
