@@ -19,6 +19,7 @@
 #include "editor_test_support.h"
 #include "model/kpf_editor.h"
 #include "model/target_settings.h"
+#include "under_xvfb.h"
 
 namespace tuvo {
 namespace {
@@ -41,7 +42,7 @@ class EditorToDesktopTest : public test::EditorFixture {
 };
 
 TEST_F(EditorToDesktopTest, ANewCharacterMadeInTheEditorShowsOnTheDesktop) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   // Two pictures for the frames of one animation.
   for (const char* name : {"stand1.png", "stand2.png"}) {
     QImage picture(24, 32, QImage::Format_RGB32);
@@ -85,18 +86,8 @@ TEST_F(EditorToDesktopTest, ANewCharacterMadeInTheEditorShowsOnTheDesktop) {
   ASSERT_TRUE(QFileInfo(program).isExecutable());
   window.reset();
 
-  QProcess p2;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("TUVO_ROAD_PROGRAM", program);
-  p2.setProcessEnvironment(env);
-  p2.setProcessChannelMode(QProcess::ForwardedChannels);
-  p2.start(TUVO_SOURCE_DIR "/tests/with-xvfb",
-           {"320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(), "--gtest_also_run_disabled_tests",
-            "--gtest_filter=BuiltCharacterOnX.DISABLED_ShowsItsPicture"});
-  ASSERT_TRUE(p2.waitForFinished(90000));
-  EXPECT_EQ(p2.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p2.exitCode(), 0);
+  test::RunUnderXvfb("BuiltCharacterOnX.DISABLED_ShowsItsPicture", "320x240x24", 90000,
+                     {{"TUVO_ROAD_PROGRAM", program}});
 }
 
 // Under with-xvfb: the built program's character is on the screen in its colour.

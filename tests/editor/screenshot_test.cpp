@@ -13,6 +13,7 @@
 #include "editor/project_window.h"
 #include "util/settings.h"
 #include "editor_test_support.h"
+#include "under_xvfb.h"
 
 namespace tuvo {
 namespace {
@@ -37,17 +38,10 @@ TEST(EditorScreenshot, DISABLED_SaveMainWindow) {
 }
 
 TEST(EditorScreenshot, SavedUnderAVirtualScreen) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   QFile::remove(kShot);
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(TUVO_SOURCE_DIR "/tests/with-xvfb", {"1280x800x24", QFileInfo("/proc/self/exe").symLinkTarget(),
-                 "--gtest_also_run_disabled_tests", "--gtest_filter=EditorScreenshot.DISABLED_SaveMainWindow"});
-  ASSERT_TRUE(p.waitForFinished(120000));
-  ASSERT_EQ(p.exitCode(), 0);
+  test::RunUnderXvfb("EditorScreenshot.DISABLED_SaveMainWindow", "1280x800x24", 120000);
+  if (HasFatalFailure()) return;
   const QImage shot(kShot);
   ASSERT_FALSE(shot.isNull());
   EXPECT_GE(shot.width(), 600);

@@ -27,6 +27,7 @@
 #include "player/character_window.h"
 #include "player_test_support.h"
 #include "util/rv_bitmap.h"
+#include "under_xvfb.h"
 
 namespace tuvo {
 namespace {
@@ -400,17 +401,8 @@ TEST(DemoOnX, DISABLED_TheDemoCharacterShowsAndAnimates) {
 }
 
 void RunUnderXvfb(const char* filter) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(TUVO_SOURCE_DIR "/tests/with-xvfb", {"320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(),
-                 "--gtest_also_run_disabled_tests", QString("--gtest_filter=") + filter});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  if (!test::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  test::RunUnderXvfb(filter);
 }
 
 TEST(CharacterWindowOnAVirtualScreen, RegionPath) {

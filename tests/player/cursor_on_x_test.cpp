@@ -15,6 +15,7 @@
 #include "player/character_window.h"
 #include "player_test_support.h"
 #include "util/rv_bitmap.h"
+#include "under_xvfb.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -106,19 +107,9 @@ TEST(CursorOnX, DISABLED_TheWindowShowsTheAnimationsCustomCursor) {
 }
 
 TEST(CursorOnAVirtualScreen, TheWindowShowsTheAnimationsCustomCursor) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!test::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   testing::App();
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(TUVO_SOURCE_DIR "/tests/with-xvfb",
-          {"320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(), "--gtest_also_run_disabled_tests",
-           "--gtest_filter=CursorOnX.DISABLED_TheWindowShowsTheAnimationsCustomCursor"});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  test::RunUnderXvfb("CursorOnX.DISABLED_TheWindowShowsTheAnimationsCustomCursor");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "player/forms/custom_form.h"
 #include "player_test_support.h"
+#include "under_xvfb.h"
 
 namespace tuvo {
 namespace {
@@ -76,18 +77,8 @@ TEST(FormOnX, DISABLED_AShownFormsButtonIsOnTheScreenAndAClickRunsItsScript) {
 }
 
 TEST(FormOnAVirtualScreen, AClickOnAFormButtonRunsItsScript) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(TUVO_SOURCE_DIR "/tests/with-xvfb",
-          {"320x240x24", QFileInfo("/proc/self/exe").symLinkTarget(), "--gtest_also_run_disabled_tests",
-           "--gtest_filter=FormOnX.DISABLED_AShownFormsButtonIsOnTheScreenAndAClickRunsItsScript"});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  if (!test::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  test::RunUnderXvfb("FormOnX.DISABLED_AShownFormsButtonIsOnTheScreenAndAClickRunsItsScript");
 }
 
 }  // namespace
