@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tuvo {
@@ -39,6 +40,10 @@ size_t& MaxHttpAnswer() {
 }
 
 THttpResult CurlTransfer(const THttpRequestSpec& spec) {
+  // The TLS library is set up by the first transfer, not at start: most characters
+  // never make one, and that set-up is a good part of a player's memory.
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   THttpResult result;
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) {
@@ -100,7 +105,6 @@ THttpResult CurlTransfer(const THttpRequestSpec& spec) {
 }
 
 void InstallNetFeature() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   HttpTransfer() = CurlTransfer;
 }
 
