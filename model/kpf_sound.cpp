@@ -100,6 +100,12 @@ void TKPF::PlaySoundOnChannels(TKPF& Project, int32_t Index, int32_t Mode) {
   if (Index < 0 || static_cast<size_t>(Index) >= Project.Sounds.size()) return;
   if (!Project.Media1 && Mode != smLoopSecond) Project.Media1 = std::make_shared<TMyMediaPlayer>();
   if (Project.Sounds.empty() || Project.Muted) return;
+  // The mixer opens with the first sound; without a device the project goes muted,
+  // as it would have been from its creation had the device been opened then.
+  if (!OpenSoundDevice()) {
+    Project.Muted = true;
+    return;
+  }
   TTuvoSound& sound = *Project.Sounds[static_cast<size_t>(Index)];
   if (sound.Kind == mkWAV) {
     if (Mode == smLoopSecond) {
@@ -123,7 +129,9 @@ void TKPF::PlaySoundOnChannels(TKPF& Project, int32_t Index, int32_t Mode) {
 
 void TKPF::InstallSoundChannels() {
   SoundOutput = &TKPF::PlaySoundOnChannels;
-  SoundDeviceAvailable = [] { return OpenSoundDevice(); };
+  // Opening the mixer costs a player memory and threads it may never need: a device
+  // counts as there until the first sound has failed to open it.
+  SoundDeviceAvailable = [] { return !SoundDeviceMissing(); };
 }
 
 }  // namespace tuvo

@@ -58,6 +58,8 @@ bool OpenSoundDevice() {
 
 bool SoundDeviceOpen() { return g_state == DeviceState::Open; }
 
+bool SoundDeviceMissing() { return g_state == DeviceState::Missing; }
+
 std::string SoundLibraryError() {
   const char* e = Mix_GetError();
   return e && *e ? e : "unknown sound error";

@@ -11,6 +11,8 @@ namespace tuvo {
 bool OpenSoundDevice();
 // Whether OpenSoundDevice succeeded (false before the first call).
 bool SoundDeviceOpen();
+// Whether OpenSoundDevice has found no usable output (false before the first call).
+bool SoundDeviceMissing();
 // The last failure of the sound library, for messages.
 std::string SoundLibraryError();
 // The General MIDI sound font MIDI music is played with: SDL_SOUNDFONTS when set,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -205,6 +206,46 @@ TEST(PreviewSounds, AFrameSoundThatCannotPlayStopsThePreviewAndSaysWhy) {
   TKPF::PlaybackError = keepError;
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_NE(reasons[0].find("broken.mid"), std::string::npos);
+}
+
+// The mixer opens with the first sound, not with the project: a project made before
+// any sound counts the device as there, and the first sound finding none mutes it.
+TEST(SoundDevice, OpensWithTheFirstSoundAndWithoutOneThatSoundMutesTheProject) {
+  auto keepOutput = TKPF::SoundOutput;
+  auto keepAvailable = TKPF::SoundDeviceAvailable;
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string keepDriver = driver ? driver : "";
+  CloseSoundDevice();
+  TKPF::InstallSoundChannels();
+  {
+    TKPFEditor p;
+    EXPECT_FALSE(SoundDeviceOpen()) << "making a project opens nothing";
+    EXPECT_FALSE(p.Muted);
+    p.Sounds.push_back(Sound("tone.wav", mkWAV, ToneWav(22050, 16, 1, 2205)));
+    TKPF::PlaySoundOnChannels(p, 0, smOnce);
+    EXPECT_TRUE(SoundDeviceOpen()) << "the first sound opens the device";
+    ASSERT_TRUE(p.Wave1);
+    p.StopSounds();
+  }
+  CloseSoundDevice();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    TKPFEditor p;
+    EXPECT_FALSE(p.Muted);
+    p.Sounds.push_back(Sound("tone.wav", mkWAV, ToneWav(22050, 16, 1, 2205)));
+    EXPECT_NO_THROW(TKPF::PlaySoundOnChannels(p, 0, smOnce));
+    EXPECT_TRUE(p.Muted);
+    EXPECT_FALSE(p.Wave1);
+    TKPFEditor later;
+    EXPECT_TRUE(later.Muted) << "once the device is known missing, projects start muted";
+  }
+  if (keepDriver.empty())
+    unsetenv("SDL_AUDIODRIVER");
+  else
+    setenv("SDL_AUDIODRIVER", keepDriver.c_str(), 1);
+  CloseSoundDevice();
+  TKPF::SoundOutput = keepOutput;
+  TKPF::SoundDeviceAvailable = keepAvailable;
 }
 
 TEST(DemoCharacter, PlaysItsOwnSoundWhenItJumps) {

@@ -150,9 +150,11 @@ TEST_F(PlayerProcessTest, OrdinaryStartRunsACharacterAndEndsOnClose) {
   EXPECT_EQ(Finish(p), 0) << Stderr(p);
 }
 
+// This character plays a sound on its first frame: the device is looked for then.
 TEST_F(PlayerProcessTest, WithoutASoundDeviceTheCharacterRunsMutedAndSaysSoOnce) {
   Save("SDL_AUDIODRIVER", "no-such-driver");
-  QProcess& p = Start(TUVO_PLAYER_BIN, {TUVO_BINARY_DIR "/bin/demo.kpf"});
+  const std::string sounding = WriteFile("sounding.kpf", fixtures::FileOf(fixtures::TinyContent(true)));
+  QProcess& p = Start(TUVO_PLAYER_BIN, {QString::fromStdString(sounding)});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
   p.waitForFinished(1500);
   ASSERT_EQ(p.state(), QProcess::Running);
@@ -162,6 +164,19 @@ TEST_F(PlayerProcessTest, WithoutASoundDeviceTheCharacterRunsMutedAndSaysSoOnce)
   const size_t first = err.find("No sound device");
   EXPECT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find("No sound device", first + 1), std::string::npos) << err;
+}
+
+// The mixer is opened by the first sound, so a character without one never looks for it.
+TEST_F(PlayerProcessTest, ACharacterThatPlaysNoSoundNeverLooksForTheDevice) {
+  Save("SDL_AUDIODRIVER", "no-such-driver");
+  QProcess& p = Start(TUVO_PLAYER_BIN, {RunningCharacter()});
+  ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
+  p.waitForFinished(1500);
+  ASSERT_EQ(p.state(), QProcess::Running);
+  ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 131, 131));
+  EXPECT_EQ(Finish(p), 0);
+  const std::string err = Stderr(p);
+  EXPECT_EQ(err.find("No sound device"), std::string::npos) << err;
 }
 
 TEST_F(PlayerProcessTest, QuitMessageAndTerminationSignalEndCleanly) {
