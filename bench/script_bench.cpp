@@ -1,6 +1,12 @@
 // A script that counts to one million in a WHILE loop (one condition and one integer
-// expression per step): decoded lines run per second. Aim: 5 million lines per second.
+// expression per step): decoded lines run per second. Target: 30 million lines per second.
+// Each run's rate is kept; the median of the runs is printed with the target.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 #include "model/kpf.h"
 #include "model/script_tokens.h"
@@ -10,6 +16,9 @@
 namespace {
 
 using namespace tuvo;
+
+constexpr double kTargetLinesPerSecond = 30e6;
+std::vector<double> gRates;  // lines per second of each timed run
 
 std::vector<uint8_t> Tokens(const std::vector<std::pair<int32_t, std::string>>& toks, int32_t varId) {
   TMemoryStream s;
@@ -49,16 +58,31 @@ void CountToAMillion(benchmark::State& state) {
   project.Scripts.push_back(std::move(script));
   TScriptRunner runner(project);
   runner.DecodeScripts();
+  const int64_t linesPerRun = 1 + 3 * int64_t{target} + 1;
   int64_t lines = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     runner.RunScriptById(1, nullptr);
-    lines += 1 + 3 * int64_t{target} + 1;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    gRates.push_back(static_cast<double>(linesPerRun) / took.count());
+    lines += linesPerRun;
   }
   if (project.Variables[0]->AsInteger() != target) state.SkipWithError("wrong count");
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
-BENCHMARK(CountToAMillion)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CountToAMillion)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gRates.empty()) return 0;
+  std::vector<double> sorted = gRates;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  std::printf("script lines/s over %zu runs: median %.1f M, best %.1f M, worst %.1f M (target >= %.0f M/s)\n",
+              sorted.size(), median / 1e6, sorted.back() / 1e6, sorted.front() / 1e6, kTargetLinesPerSecond / 1e6);
+  return 0;
+}

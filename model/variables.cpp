@@ -101,7 +101,11 @@ std::tm Now() {
   return result;
 }
 
-int32_t Number(const TVariant& value) { return TextToIntSafe(VarToText(value)); }
+int32_t Number(const TVariant& value) {
+  // An integer's text reads back as the same integer: no need to write it out.
+  if (const int32_t* i = std::get_if<int32_t>(&value)) return *i;
+  return TextToIntSafe(VarToText(value));
+}
 
 // The strip a panel takes from the screen, as the taskbar window's rectangle;
 // false when the work area covers the whole screen.
@@ -421,6 +425,15 @@ void TTuvoVariable::SetValue(const TVariant& value) {
   }
 }
 
+void TTuvoVariable::SetInteger(int32_t value) {
+  if (ValueType == vtInteger && !IsSystem()) {
+    // A user's number: nothing to convert and no one to tell.
+    Value = value;
+    return;
+  }
+  SetValue(TVariant(value));
+}
+
 std::string TTuvoVariable::AsText() const {
   if (ValueType == vtInteger) return std::to_string(VarToInt(GetValue()));
   if (ValueType == vtString) return VarToText(GetValue());
@@ -428,7 +441,14 @@ std::string TTuvoVariable::AsText() const {
 }
 
 int32_t TTuvoVariable::AsInteger() const {
-  if (ValueType == vtInteger) return VarToInt(GetValue());
+  if (ValueType == vtInteger) {
+    // A user variable's value is its own: read it without copying.
+    if (!IsSystem()) {
+      if (const int32_t* i = std::get_if<int32_t>(&Value)) return *i;
+      return VarToInt(Value);
+    }
+    return VarToInt(GetValue());
+  }
   if (ValueType == vtString) return TextToIntSafe(VarToText(GetValue()));
   return 0;
 }

@@ -66,6 +66,8 @@ class TTuvoVariable {
 
   TVariant GetValue() const;
   void SetValue(const TVariant& value);
+  // SetValue of an integer.
+  void SetInteger(int32_t value);
   std::string AsText() const;
   int32_t AsInteger() const;
 };

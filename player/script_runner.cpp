@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -246,10 +247,7 @@ void TScriptRunner::DecodeScripts() {
   }
 }
 
-const std::string& TScriptRunner::Str(const TKPFExeAction& line, int i) {
-  static const std::string empty;
-  return i >= 0 && i < static_cast<int>(line.Strings.size()) ? line.Strings[static_cast<size_t>(i)] : empty;
-}
+const std::string TScriptRunner::kEmptyText;
 
 int32_t TScriptRunner::Int(const TKPFExeAction& line, int i) {
   return i >= 0 && i < static_cast<int>(line.Ints.size()) ? line.Ints[static_cast<size_t>(i)] : 0;
@@ -361,7 +359,8 @@ void TScriptRunner::RunScript(TTuvoScript* script) {
   // An ended program has no event loop left for a waiting or looping script.
   auto closing = [this] { return (Closing && *Closing) || player::ApplicationTerminated(); };
 
-  while (line < script->Count() && !closing()) {
+  bool mayBeClosing = true;  // false after a line that could not have started a close
+  while (line < script->Count() && !(mayBeClosing && closing())) {
     if (++linesSinceCheck_ >= kLinesPerCheck) {
       linesSinceCheck_ = 0;
       LetEventsIn();
@@ -382,11 +381,14 @@ void TScriptRunner::RunScript(TTuvoScript* script) {
     TKPFExeAction& current = *script->Lines[static_cast<size_t>(line)];
     const uint8_t wasStarted = current.ForStarted;
     int32_t code = ccNext;
+    quietLine_ = false;
     try {
       code = ExecuteAction(*script, current);
     } catch (...) {
       code = ccNext;  // a failing line is skipped
+      quietLine_ = false;
     }
+    mayBeClosing = !quietLine_;
     if (current.ActionId == scFor && !wasStarted && current.ForStarted) startedFors.push_back(&current);
     // The script may have been changed by a nested run; stay inside it.
     const int32_t count = script->Count();
@@ -448,18 +450,42 @@ void TScriptRunner::SetLastError(int32_t code, const std::string& text) {
 // The interpreter
 
 int32_t TScriptRunner::ExecuteAction(TTuvoScript& script, TKPFExeAction& line) {
+  // The lines of tight loops here, the rest apart; every id here is in the action table.
+  // They only read and set the character's own values, so the run needs no new look
+  // at whether the program is closing.
+  switch (line.ActionId) {
+    case scIf:
+      quietLine_ = true;
+      return EvalCondition(Str(line, 0)) ? ccIfTrue : ccSkipToElse;
+    case scElse:
+    case scEndIf: quietLine_ = true; return ccNext;
+    case scWhile:
+      quietLine_ = true;
+      return EvalCondition(Str(line, 0)) ? ccLoopEnter : ccSkipWhile;
+    case scEndWhile:
+    case scEndFor: quietLine_ = true; return ccLoopBack;
+    case scSetNumber: {
+      TTuvoVariable& variable = Var(line, 0);
+      const int32_t value = EvalInteger(Str(line, 1));
+      quietLine_ = !variable.IsSystem();  // a system value may act when set
+      variable.SetInteger(value);
+      return ccNext;
+    }
+    default: {
+      const int32_t code = ExecuteOtherAction(script, line);
+      quietLine_ = false;  // also when a run it started ended on a quiet line
+      return code;
+    }
+  }
+}
+
+int32_t TScriptRunner::ExecuteOtherAction(TTuvoScript& script, TKPFExeAction& line) {
   const TActionInfo* info = ActionInfo(line.ActionId);
   if (!info) return ccNext;  // commented-out lines and unknown ids
   switch (line.ActionId) {
     case scRunScript:
       RunScriptById(Int(line, 0), ScriptSender);
       return ccNext;
-    case scIf: return EvalCondition(Str(line, 0)) ? ccIfTrue : ccSkipToElse;
-    case scElse:
-    case scEndIf: return ccNext;
-    case scWhile: return EvalCondition(Str(line, 0)) ? ccLoopEnter : ccSkipWhile;
-    case scEndWhile:
-    case scEndFor: return ccLoopBack;
     case scExitScript: return ccExit;
     case scBreak: return ccBreak;
     case scFor: return RunFor(line);
@@ -471,9 +497,6 @@ int32_t TScriptRunner::ExecuteAction(TTuvoScript& script, TKPFExeAction& line) {
     case scGetScriptTimerState: return TimerAction(line.ActionId, line);
     case scSetText:
       Var(line, 0).SetValue(TVariant(EvalString(Str(line, 1))));
-      return ccNext;
-    case scSetNumber:
-      Var(line, 0).SetValue(TVariant(EvalInteger(Str(line, 1))));
       return ccNext;
     case scRunOnStartupOn:
     case scRunOnStartupOff:
@@ -715,29 +738,22 @@ void TScriptRunner::EnsureParser() {
   if (!parser_ || parser_->ExpressionCount() > 4096 || parser_->Vocabulary().Count() > 8192) {
     parser_ = std::make_unique<TExpressionParser>(kScriptSeparators);
     ++parserGeneration_;
-    generated_.clear();
-    vocabularySize_ = 0;
   }
 }
 
-void TScriptRunner::ResetGenerated() {
-  if (parser_->Vocabulary().Count() != vocabularySize_) {
-    generated_.clear();
-    TExpressList& v = parser_->Vocabulary();
-    for (int32_t i = 0; i < v.Count(); ++i) {
-      if (v.At(i)->Is(wcGenerated)) generated_.push_back(v.At(i)->ValueAddress());
-    }
-    vocabularySize_ = v.Count();
-  }
-  for (double* g : generated_) *g = std::nan("");
+// Unknown names read NaN at every evaluation, as in a fresh parser. Only the names an
+// expression reads can show what another one assigned them, so these are enough.
+static void ResetGenerated(const TCallList& list) {
+  for (double* g : list.generated) *g = std::numeric_limits<double>::quiet_NaN();
 }
 
 double TScriptRunner::Evaluate(const std::string& text, bool& isBoolean) {
   EnsureParser();
   const int32_t index = parser_->AddExpression(text);
-  ResetGenerated();
+  const TCallList& list = *parser_->ListAt(index);
+  ResetGenerated(list);
   const double value = parser_->EvaluateExpression(index);
-  isBoolean = parser_->IsBooleanResult();
+  isBoolean = list.booleanResult;
   return value;
 }
 
@@ -840,10 +856,22 @@ TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool 
   if (preparedVariableCount_ != Project.Variables.size() || preparedInteger_.size() + preparedCondition_.size() > 4096) {
     preparedInteger_.clear();
     preparedCondition_.clear();
+    ++preparedGeneration_;
     preparedVariableCount_ = Project.Variables.size();
   }
-  auto& cache = condition ? preparedCondition_ : preparedInteger_;
-  Prepared& p = cache[source];
+  // A line's text sits at the same address run after run: a small table keyed by that
+  // address finds its entry without hashing the text (the text is still compared).
+  RecentPrepared& recent = recentPrepared_[RecentSlot(source)][condition ? 1 : 0];
+  Prepared* found = nullptr;
+  if (recent.source == &source && recent.generation == preparedGeneration_ && *recent.key == source) {
+    found = recent.prepared;
+  } else {
+    auto& cache = condition ? preparedCondition_ : preparedInteger_;
+    auto& entry = *cache.try_emplace(source).first;
+    found = &entry.second;
+    recent = {&source, &entry.first, found, preparedGeneration_};
+  }
+  Prepared& p = *found;
   if (p.decided || (p.index >= 0 && p.parserGeneration == parserGeneration_)) return p;
   p = Prepared{};
   p.decided = true;  // until the bound form is made below
@@ -934,6 +962,7 @@ TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool 
   std::sort(bindings.begin(), bindings.end());
   p.fast = true;
   p.index = index;
+  p.list = parser_->ListAt(index);
   p.parserGeneration = generation;
   p.bindings = std::move(bindings);
   for (const auto& b : p.bindings) p.variables.push_back(Project.Variables[static_cast<size_t>(b.first)].get());
@@ -943,7 +972,23 @@ TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool 
 void TScriptRunner::ForgetCompiledExpressions() {
   preparedInteger_.clear();
   preparedCondition_.clear();
+  ++preparedGeneration_;
   parser_.reset();
+}
+
+inline TScriptRunner::Prepared* TScriptRunner::ReadyPrepared(const std::string& source, bool condition) {
+  const RecentPrepared& recent = recentPrepared_[RecentSlot(source)][condition ? 1 : 0];
+  if (recent.source != &source || recent.generation != preparedGeneration_) return nullptr;
+  Prepared* p = recent.prepared;
+  if (!p->fast || p->parserGeneration != parserGeneration_ || preparedVariableCount_ != Project.Variables.size() ||
+      *recent.key != source) {
+    return nullptr;
+  }
+  for (size_t k = 0; k < p->bindings.size(); ++k) {
+    const auto position = static_cast<size_t>(p->bindings[k].first);
+    if (position >= Project.Variables.size() || Project.Variables[position].get() != p->variables[k]) return nullptr;
+  }
+  return p;
 }
 
 TScriptRunner::Prepared& TScriptRunner::PrepareBound(const std::string& source, bool condition) {
@@ -959,20 +1004,22 @@ TScriptRunner::Prepared& TScriptRunner::PrepareBound(const std::string& source, 
   return *p;
 }
 
-double TScriptRunner::RunPrepared(Prepared& p, bool& isBoolean) {
-  ResetGenerated();
+inline double TScriptRunner::RunPrepared(Prepared& p, bool& isBoolean) {
+  const TCallList& list = *p.list;
+  ResetGenerated(list);
   for (const auto& [position, value] : p.bindings) {
     *value = static_cast<double>(Project.Variables[static_cast<size_t>(position)]->AsInteger());
   }
   const double v = parser_->EvaluateExpression(p.index);
-  isBoolean = parser_->IsBooleanResult();
+  isBoolean = list.booleanResult;
   return v;
 }
 
 int32_t TScriptRunner::EvalInteger(const std::string& source) {
   if (source.empty()) return 0;
   bool isBoolean = false;
-  Prepared& p = PrepareBound(source, false);
+  Prepared* ready = ReadyPrepared(source, false);
+  Prepared& p = ready ? *ready : PrepareBound(source, false);
   if (p.fast) {
     const double v = RunPrepared(p, isBoolean);
     return ResultToInteger(v, isBoolean);
@@ -987,7 +1034,8 @@ bool TScriptRunner::EvalCondition(const std::string& source) {
   try {
     if (source.empty()) return false;
     bool isBoolean = false;
-    Prepared& p = PrepareBound(source, true);
+    Prepared* ready = ReadyPrepared(source, true);
+    Prepared& p = ready ? *ready : PrepareBound(source, true);
     if (p.fast) {
       const double v = RunPrepared(p, isBoolean);
       return isBoolean && v > 0.9 && v < 1.1;

@@ -189,12 +189,16 @@ class TScriptRunner {
   std::string LocateFile(const std::string& name, const std::string& fallback) const;
 
   // Parameter i of a line: empty text and 0 beyond its tokens.
-  static const std::string& Str(const TKPFExeAction& line, int i);
+  static const std::string& Str(const TKPFExeAction& line, int i) {
+    return i >= 0 && i < static_cast<int>(line.Strings.size()) ? line.Strings[static_cast<size_t>(i)] : kEmptyText;
+  }
   static int32_t Int(const TKPFExeAction& line, int i);
   // The variable parameter i names; raises when it names none.
   TTuvoVariable& Var(const TKPFExeAction& line, int i) const;
 
  private:
+  static const std::string kEmptyText;
+  int32_t ExecuteOtherAction(TTuvoScript& script, TKPFExeAction& line);
   int32_t RunFor(TKPFExeAction& line);
   int32_t TimerAction(int32_t id, TKPFExeAction& line);
   TScriptTimer* TimerOf(const TKPFExeAction& line, int i) const;
@@ -202,7 +206,6 @@ class TScriptRunner {
   // time the same text comes (its unknown names start as NaN each time, as in a fresh parser).
   double Evaluate(const std::string& text, bool& isBoolean);
   void EnsureParser();
-  void ResetGenerated();
 
   // An expression whose "<%" name "%>" tokens all name integer variables in places
   // where the value's text would read as one number is compiled once, the variables
@@ -212,6 +215,7 @@ class TScriptRunner {
     bool fast = false;
     bool decided = false;  // the text way was chosen for good
     int32_t index = -1;
+    TCallList* list = nullptr;  // the parser's list at index
     uint64_t parserGeneration = 0;
     std::vector<std::pair<int32_t, double*>> bindings;  // variable position -> its bound value
     std::vector<const TTuvoVariable*> variables;         // the variable each binding was made for
@@ -226,14 +230,29 @@ class TScriptRunner {
   std::unique_ptr<TScriptStreams> streams_;
   int depth_ = 0;
   uint32_t linesSinceCheck_ = 0;
+  bool quietLine_ = false;  // the line just run touched nothing outside the character's values
   int64_t sliceStart_ = 0;  // steady clock, ms: when the event loop last ran
   uint64_t timerGeneration_ = 0;
   std::unique_ptr<TExpressionParser> parser_;
   uint64_t parserGeneration_ = 0;
-  std::vector<double*> generated_;
-  int32_t vocabularySize_ = 0;
   std::unordered_map<std::string, Prepared> preparedInteger_, preparedCondition_;
   size_t preparedVariableCount_ = 0;
+  // Entries of the maps above by the address of the text last looked up there; valid
+  // while the generation holds (the maps' nodes stay put until they are cleared).
+  struct RecentPrepared {
+    const std::string* source = nullptr;
+    const std::string* key = nullptr;
+    Prepared* prepared = nullptr;
+    uint64_t generation = 0;
+  };
+  static constexpr size_t kRecentPrepared = 64;
+  static size_t RecentSlot(const std::string& source) {
+    return (reinterpret_cast<uintptr_t>(&source) >> 4) % kRecentPrepared;
+  }
+  // The bound form of source when it can run as it stands (else nullptr).
+  Prepared* ReadyPrepared(const std::string& source, bool condition);
+  std::array<std::array<RecentPrepared, 2>, kRecentPrepared> recentPrepared_{};
+  uint64_t preparedGeneration_ = 1;
 };
 
 // Decodes a line's parameter tokens for the runner: variable tokens become positions

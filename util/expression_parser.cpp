@@ -375,15 +375,29 @@ double TCustomExpressionParser::RunCallList(TCallList* list) {
   return end[-1].result;
 }
 
-bool TCustomExpressionParser::IsBooleanResult() const {
-  if (!currentList_ || currentList_->records.empty()) return false;
-  const TExprWord* w = currentList_->records.back().word;
+bool TCustomExpressionParser::IsBooleanResult() const { return currentList_ && currentList_->booleanResult; }
+
+namespace {
+
+bool EndsBoolean(const TCallList& list) {
+  if (list.records.empty()) return false;
+  const TExprWord* w = list.records.back().word;
   return w && w->WordType() == wtBoolean;
 }
+
+void NoteGenerated(TCallList& list, const TExprWord* word, double* value) {
+  if (!word->Is(wcGenerated)) return;
+  if (std::find(list.generated.begin(), list.generated.end(), value) == list.generated.end()) {
+    list.generated.push_back(value);
+  }
+}
+
+}  // namespace
 
 void TCustomExpressionParser::PatchList(TCallList& list, TExprWord* oldWord, TExprWord* newWord) {
   double* oldValue = oldWord->ValueAddress();
   double* newValue = newWord->ValueAddress();
+  bool valueReplaced = false;
   for (TCallRecord& r : list.records) {
     if (r.word == oldWord) {
       r.word = newWord;
@@ -391,10 +405,18 @@ void TCustomExpressionParser::PatchList(TCallList& list, TExprWord* oldWord, TEx
     }
     if (oldValue) {
       for (double*& p : r.operands) {
-        if (p == oldValue) p = newValue;
+        if (p == oldValue) {
+          p = newValue;
+          valueReplaced = true;
+        }
       }
     }
   }
+  if (valueReplaced) {
+    std::erase(list.generated, oldValue);
+    if (newValue) NoteGenerated(list, newWord, newValue);
+  }
+  list.booleanResult = EndsBoolean(list);
 }
 
 void TCustomExpressionParser::ReplaceWord(TExprWord* oldWord, TExprWord* newWord) {
@@ -821,6 +843,8 @@ std::unique_ptr<TCallList> TCustomExpressionParser::LinkCalls(Tree& tree) {
     record.word = root.word;
     record.operands[0] = root.value;
     list->records.push_back(record);
+    NoteGenerated(*list, root.word, root.value);
+    list->booleanResult = EndsBoolean(*list);
     return list;
   }
   auto children = [&](int32_t node, int32_t next) {
@@ -843,9 +867,11 @@ std::unique_ptr<TCallList> TCustomExpressionParser::LinkCalls(Tree& tree) {
       const Tree::Node& c = tree.nodes[static_cast<size_t>(nd.operands[k])];
       record.operands[k] =
           c.ConstantLeaf() ? c.value : &list->records[static_cast<size_t>(recordOf[static_cast<size_t>(nd.operands[k])])].result;
+      if (c.ConstantLeaf()) NoteGenerated(*list, c.word, c.value);
     }
     if (r > 0) list->records[r - 1].next = &record;
   }
+  list->booleanResult = EndsBoolean(*list);
   return list;
 }
 

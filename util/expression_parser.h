@@ -27,6 +27,9 @@ inline constexpr TParserSeparators kScriptSeparators{'.', ','};
 // A compiled expression: records in run order, each linked to the next.
 struct TCallList {
   std::vector<TCallRecord> records;
+  // The values of the unknown names the records read or assign, each once.
+  std::vector<double*> generated;
+  bool booleanResult = false;  // the last record's word gives a Boolean
   TCallRecord* First() { return records.empty() ? nullptr : &records.front(); }
   TCallRecord* Last() { return records.empty() ? nullptr : &records.back(); }
 };
@@ -104,6 +107,8 @@ class TExpressionParser : public TCustomExpressionParser {
   void ClearExpressions() override;
 
   double EvaluateExpression(int32_t index);
+  // The compiled list of a cached expression; stays put until the cache is cleared.
+  TCallList* ListAt(int32_t index) { return cache_.at(static_cast<size_t>(index)).list.get(); }
   // "True"/"False" for a Boolean result near 1/0, else the value with 10 significant digits.
   std::string EvaluateAsString(int32_t index);
   int32_t CurrentIndex() const { return currentIndex_; }

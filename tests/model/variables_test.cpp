@@ -409,6 +409,35 @@ TEST_F(SystemVariables, RandomScreenPositionOfAnAnimationAsLargeAsTheScreenIsZer
   EXPECT_EQ(Read("Random_Screen_Width"), TVariant(0));
 }
 
+// SetInteger and the integer reads of user variables take short ways; they must give
+// what assigning the integer as a value and converting the value give.
+TEST(VariableValues, IntegerShortWaysAgreeWithTheGeneralConversions) {
+  const int32_t integers[] = {0, 1, -1, 42, -2147483647 - 1, 2147483647};
+  const uint8_t types[] = {vtInteger, vtString, 5};
+  for (uint8_t type : types) {
+    for (int32_t n : integers) {
+      SCOPED_TRACE(std::to_string(type) + " " + std::to_string(n));
+      TTuvoVariable a, b;
+      a.ValueType = b.ValueType = type;
+      a.Value = b.Value = TVariant(std::string("old"));
+      a.SetInteger(n);
+      b.SetValue(TVariant(n));
+      EXPECT_EQ(a.Value, b.Value);
+      EXPECT_EQ(a.AsInteger(), b.AsInteger());
+    }
+  }
+  // Whatever a user integer variable holds, AsInteger reads it as VarToInt does.
+  const TVariant held[] = {TVariant(), TVariant(int32_t{-9}), TVariant(2.5), TVariant(3.5), TVariant(1e12),
+                           TVariant(std::string("17")), TVariant(std::string("x"))};
+  for (const TVariant& value : held) {
+    SCOPED_TRACE(VarToText(value));
+    TTuvoVariable v;
+    v.ValueType = vtInteger;
+    v.Value = value;
+    EXPECT_EQ(v.AsInteger(), VarToInt(value));
+  }
+}
+
 TEST_F(SystemVariables, AssignmentsFireTheirHandlers) {
   auto& sv = SystemValues();
   sv.CurrentLeft = 5;
@@ -439,6 +468,8 @@ TEST_F(SystemVariables, AssignmentsFireTheirHandlers) {
   Var("Proxy_Password").SetValue(std::string("pw"));
   Var("Current_Timer").SetValue(std::string("9"));
   Var("Current_Draw_Count").SetValue(int32_t{4});
+  Var("Current_Top").SetInteger(45);  // a system value acts on SetInteger as on SetValue
+  EXPECT_EQ(positions.back(), (std::pair<int32_t, int32_t>{5, 45}));
   EXPECT_EQ(sv.Proxy, "host");
   EXPECT_EQ(sv.ProxyPort, "3128");
   EXPECT_EQ(sv.ProxyUsername, "me");

@@ -436,6 +436,51 @@ TEST_F(Flow, AnEndlessLoopWithoutAWaitLetsEventsInAndStopsOnClose) {
   EXPECT_EQ(Value("m"), 5);
 }
 
+// Loop lines skip the look at whether the program is closing; a line that can act
+// outside the character's values must still be followed by one.
+TEST_F(Flow, AClosingStartedBySettingASystemValueStopsTheLoop) {
+  TVariableHandlers handlers;
+  handlers.OnSetPosition = [this](int32_t, int32_t) { closing = true; };
+  TTuvoVariable* left = AddSystemVariable(project.Variables, 65535, "Current_Left", 15, vkSystem, vtInteger, handlers);
+  Script(1).While("1 = 1").Inc("n").L(scSetNumber, {{pkIntegerVariable, left->Id, ""}, E("<%n%> * 2")}).EndWhile();
+  Run(1);
+  EXPECT_EQ(Value("n"), 1);
+}
+
+TEST_F(Flow, AClosingStartedInACalledScriptEndingOnALoopLineStopsTheCaller) {
+  runner.FamilyHandlers[static_cast<size_t>(TActionFamily::Character)] = [this](TTuvoScript&, TKPFExeAction& l) {
+    if (l.ActionId == scWait) closing = true;
+    return ccNext;
+  };
+  Script(2).If("1 = 1").L(scWait, {E("1")}).EndIf();
+  Script(1).While("1 = 1").Inc("n").Call(2).Inc("after").EndWhile();
+  Run(1);
+  EXPECT_EQ(Value("n"), 1);
+  EXPECT_EQ(Value("after"), 0);
+}
+
+TEST_F(Flow, ALineWhoseTextChangesInPlaceIsReadAfresh) {
+  Script(1).Set("a", "<%a%> + 1").If("<%a%> < 10").Set("b", "1").Else().Set("b", "2").EndIf();
+  Run(1);
+  EXPECT_EQ(Value("a"), 1);
+  EXPECT_EQ(Value("b"), 1);
+  // The same strings, their buffers kept: same length, then longer and shorter.
+  TTuvoScript& s = ScriptOf(1);
+  s.Lines[0]->Strings[1] = "<%a%> + 7";
+  s.Lines[1]->Strings[0] = "<%a%> > 10";
+  runner.RunScriptById(1, nullptr);
+  EXPECT_EQ(Value("a"), 8);
+  EXPECT_EQ(Value("b"), 2);
+  s.Lines[0]->Strings[1] = "<%a%> * 100 + 5";
+  s.Lines[1]->Strings[0] = "1 = 1";
+  runner.RunScriptById(1, nullptr);
+  EXPECT_EQ(Value("a"), 805);
+  EXPECT_EQ(Value("b"), 1);
+  s.Lines[0]->Strings[1] = "3";
+  runner.RunScriptById(1, nullptr);
+  EXPECT_EQ(Value("a"), 3);
+}
+
 TEST_F(Flow, ActionScriptsAndLastError) {
   int sender = 0;
   Script(5).Inc("ran");
@@ -530,6 +575,12 @@ TEST_F(Eval, IntegersAndConditions) {
   // A name in one condition does not carry its value into the next one.
   EXPECT_TRUE(runner.EvalCondition("(q := 5) = 5"));
   EXPECT_FALSE(runner.EvalCondition("q = 5"));
+  EXPECT_TRUE(runner.EvalCondition("(q := 5) = 5"));
+  EXPECT_FALSE(runner.EvalCondition("<%n%> + q = 12"));  // the bound form too
+  EXPECT_TRUE(runner.EvalCondition("(r := <%n%>) = 7"));
+  EXPECT_FALSE(runner.EvalCondition("r = 7"));
+  EXPECT_EQ(runner.EvalInteger("(r := 3) + <%n%>"), 10);
+  EXPECT_EQ(runner.EvalInteger("r + <%n%>"), 0);
 }
 
 // The bound form of an expression gives what putting the values into the text gives.
