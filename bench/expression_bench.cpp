@@ -1,5 +1,8 @@
 // Compile time and evaluation speed of the expression parser, side by side with
-// muparser on the same ten expressions. Target: evaluation at least as fast as muparser.
+// muparser on the same ten expressions. Target: each expression evaluates at least as
+// fast as muparser's (ratio >= 1.0 for all ten). Ours and muparser's evaluations take
+// turns, round after round, and each keeps its best round, so that a burst of load on
+// the machine hits both alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,13 +85,19 @@ void MuCompile(benchmark::State& state, int i) {
 }
 #endif
 
-// Keeps each run's time per iteration for the table at the end.
+constexpr int kRounds = 5;
+
+// Keeps each benchmark's best time per iteration over its rounds for the table at the end.
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.iterations > 0) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.iterations <= 0 || r.error_occurred) continue;
+      const std::string name = r.run_name.function_name;  // without the min_time suffix
+      const double t = r.GetAdjustedCPUTime();
+      auto it = ns.find(name);
+      if (it == ns.end() || t < it->second) ns[name] = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -98,11 +107,19 @@ class Collector : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (int i = 0; i < kCount; ++i) {
-    benchmark::RegisterBenchmark(("ours_eval/" + std::to_string(i)).c_str(), OursEval, i);
-    benchmark::RegisterBenchmark(("ours_compile/" + std::to_string(i)).c_str(), OursCompile, i);
+    const std::string k = "/" + std::to_string(i);
+    for (int round = 0; round < kRounds; ++round) {
+      // Alternate which of the two goes first, so that neither always follows the other.
+      const bool oursFirst = round % 2 == 0;
+      if (oursFirst) benchmark::RegisterBenchmark(("ours_eval" + k).c_str(), OursEval, i)->MinTime(0.05);
 #ifdef TUVO_HAVE_MUPARSER
-    benchmark::RegisterBenchmark(("mu_eval/" + std::to_string(i)).c_str(), MuEval, i);
-    benchmark::RegisterBenchmark(("mu_compile/" + std::to_string(i)).c_str(), MuCompile, i);
+      benchmark::RegisterBenchmark(("mu_eval" + k).c_str(), MuEval, i)->MinTime(0.05);
+#endif
+      if (!oursFirst) benchmark::RegisterBenchmark(("ours_eval" + k).c_str(), OursEval, i)->MinTime(0.05);
+    }
+    benchmark::RegisterBenchmark(("ours_compile" + k).c_str(), OursCompile, i);
+#ifdef TUVO_HAVE_MUPARSER
+    benchmark::RegisterBenchmark(("mu_compile" + k).c_str(), MuCompile, i);
 #endif
   }
   benchmark::Initialize(&argc, argv);
@@ -113,7 +130,7 @@ int main(int argc, char** argv) {
   std::printf("\n%-34s %12s %12s %12s %12s %8s\n", "expression", "ours eval/s", "mu eval/s", "ours comp us",
               "mu comp us", "eval x");
   double sumRatio = 0;
-  int ratios = 0;
+  int ratios = 0, atOrAbove = 0;
   for (int i = 0; i < kCount; ++i) {
     const std::string k = std::to_string(i);
     auto get = [&](const std::string& name) {
@@ -122,13 +139,13 @@ int main(int argc, char** argv) {
     };
     const double oe = get("ours_eval"), me = get("mu_eval"), oc = get("ours_compile"), mc = get("mu_compile");
     const double ratio = oe > 0 && me > 0 ? me / oe : 0;
-    if (ratio > 0) sumRatio += ratio, ++ratios;
+    if (ratio > 0) sumRatio += ratio, ++ratios, atOrAbove += ratio >= 1.0 ? 1 : 0;
     std::printf("%-34s %12.3g %12.3g %12.3g %12.3g %8.2f\n", kExprs[i].ours, oe > 0 ? 1e9 / oe : 0,
                 me > 0 ? 1e9 / me : 0, oc / 1000, mc / 1000, ratio);
   }
   if (ratios > 0) {
-    std::printf("evaluation speed ours / muparser, mean over %d expressions: %.2f (target >= 1)\n", ratios,
-                sumRatio / ratios);
+    std::printf("evaluation speed ours / muparser, mean over %d expressions: %.2f\n", ratios, sumRatio / ratios);
+    std::printf("%d of %d at or above 1.0 x muparser (target %d of %d)\n", atOrAbove, kCount, kCount, kCount);
   } else {
     std::printf("muparser not found: no ratio\n");
   }

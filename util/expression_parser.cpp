@@ -28,17 +28,20 @@ const char* const kSyntaxTooFew =
 
 inline double Op(const TCallRecord& r, int i) { return *r.operands[i]; }
 
+// The evaluator's loop holds every operation: they must stay in it, not become calls.
+#define TUVO_STEP_INLINE [[gnu::always_inline]] inline
+
 // A NaN out of numbers is an invalid operation; an infinity out of finite numbers an overflow.
 [[noreturn, gnu::noinline]] void RaiseFor(double v) {
   if (std::isnan(v)) throw EInvalidOp();
   throw EOverflow();
 }
-inline double Checked(double v, double a) {
+TUVO_STEP_INLINE double Checked(double v, double a) {
   if (std::isfinite(v)) [[likely]] return v;
   if (std::isnan(v) ? !std::isnan(a) : std::isfinite(a)) RaiseFor(v);
   return v;
 }
-inline double Checked(double v, double a, double b) {
+TUVO_STEP_INLINE double Checked(double v, double a, double b) {
   if (std::isfinite(v)) [[likely]] return v;
   if (std::isnan(v) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b)) RaiseFor(v);
   return v;
@@ -86,7 +89,7 @@ double IntPowerOf(double a, double b) {
   return Checked(n < 0 ? 1 / r : r, a);
 }
 
-double Ln(double a) {
+TUVO_STEP_INLINE double Ln(double a) {
   if (a == 0) throw EZeroDivide();
   if (a < 0) throw EInvalidOp();
   return std::log(a);
@@ -112,29 +115,28 @@ void FFactorial(TCallRecord& r) {
 void FIncrement(TCallRecord& r) { r.result = ++*r.operands[0]; }
 void FDecrement(TCallRecord& r) { r.result = --*r.operands[0]; }
 void FPercent(TCallRecord& r) { r.result = Op(r, 0) * 0.01; }
-void FNegate(TCallRecord& r) { r.result = -Op(r, 0); }
+TUVO_STEP_INLINE double NegateOf(double a) { return -a; }
+void FNegate(TCallRecord& r) { r.result = NegateOf(Op(r, 0)); }
 void FIdentity(TCallRecord& r) { r.result = Op(r, 0); }
 void FPower(TCallRecord& r) { r.result = PowerOf(Op(r, 0), Op(r, 1)); }
-void FIntPower(TCallRecord& r) {
-  const double a = Op(r, 0), b = Op(r, 1);
-  r.result = b == 2 ? Checked(a * a, a) : IntPowerOf(a, b);  // squares are by far the most common
+TUVO_STEP_INLINE double IntPowerOfWhole(double a, double b) {
+  return b == 2 ? Checked(a * a, a) : IntPowerOf(a, b);  // squares are by far the most common
 }
-void FMultiply(TCallRecord& r) {
-  const double a = Op(r, 0), b = Op(r, 1);
-  r.result = Checked(a * b, a, b);
+void FIntPower(TCallRecord& r) { r.result = IntPowerOfWhole(Op(r, 0), Op(r, 1)); }
+TUVO_STEP_INLINE double MultiplyOf(double a, double b) { return Checked(a * b, a, b); }
+void FMultiply(TCallRecord& r) { r.result = MultiplyOf(Op(r, 0), Op(r, 1)); }
+[[noreturn, gnu::noinline]] void RaiseDivideByZero(double a) {
+  if (a == 0) throw EInvalidOp();
+  throw EZeroDivide();
 }
-void FDivide(TCallRecord& r) {
-  const double a = Op(r, 0), b = Op(r, 1);
-  if (b == 0) {
-    if (std::isnan(a)) {
-      r.result = kNaN;
-      return;
-    }
-    if (a == 0) throw EInvalidOp();
-    throw EZeroDivide();
+TUVO_STEP_INLINE double DivideOf(double a, double b) {
+  if (b == 0) [[unlikely]] {
+    if (std::isnan(a)) return kNaN;
+    RaiseDivideByZero(a);
   }
-  r.result = Checked(a / b, a, b);
+  return Checked(a / b, a, b);
 }
+void FDivide(TCallRecord& r) { r.result = DivideOf(Op(r, 0), Op(r, 1)); }
 void FDiv(TCallRecord& r) {
   const int64_t a = RoundToInt64(Op(r, 0)), b = RoundToInt64(Op(r, 1));
   if (b == 0) throw EDivByZero();
@@ -149,20 +151,22 @@ void FMod(TCallRecord& r) {
   if (b == 0) throw EDivByZero();
   r.result = b == -1 ? 0.0 : static_cast<double>(a % b);
 }
-void FAdd(TCallRecord& r) {
-  const double a = Op(r, 0), b = Op(r, 1);
-  r.result = Checked(a + b, a, b);
-}
-void FSubtract(TCallRecord& r) {
-  const double a = Op(r, 0), b = Op(r, 1);
-  r.result = Checked(a - b, a, b);
-}
-void FGreater(TCallRecord& r) { r.result = Op(r, 0) > Op(r, 1) ? 1 : 0; }
-void FGreaterEqual(TCallRecord& r) { r.result = Op(r, 0) + 1e-30 >= Op(r, 1) ? 1 : 0; }
-void FLessEqual(TCallRecord& r) { r.result = Op(r, 1) + 1e-30 >= Op(r, 0) ? 1 : 0; }
-void FLess(TCallRecord& r) { r.result = Op(r, 0) < Op(r, 1) ? 1 : 0; }
-void FNotEqual(TCallRecord& r) { r.result = std::fabs(Op(r, 0) - Op(r, 1)) > 1e-30 ? 1 : 0; }
-void FEqual(TCallRecord& r) { r.result = std::fabs(Op(r, 0) - Op(r, 1)) < 1e-30 ? 1 : 0; }
+TUVO_STEP_INLINE double AddOf(double a, double b) { return Checked(a + b, a, b); }
+void FAdd(TCallRecord& r) { r.result = AddOf(Op(r, 0), Op(r, 1)); }
+TUVO_STEP_INLINE double SubtractOf(double a, double b) { return Checked(a - b, a, b); }
+void FSubtract(TCallRecord& r) { r.result = SubtractOf(Op(r, 0), Op(r, 1)); }
+TUVO_STEP_INLINE double GreaterOf(double a, double b) { return a > b ? 1 : 0; }
+TUVO_STEP_INLINE double GreaterEqualOf(double a, double b) { return a + 1e-30 >= b ? 1 : 0; }
+TUVO_STEP_INLINE double LessEqualOf(double a, double b) { return b + 1e-30 >= a ? 1 : 0; }
+TUVO_STEP_INLINE double LessOf(double a, double b) { return a < b ? 1 : 0; }
+TUVO_STEP_INLINE double NotEqualOf(double a, double b) { return std::fabs(a - b) > 1e-30 ? 1 : 0; }
+TUVO_STEP_INLINE double EqualOf(double a, double b) { return std::fabs(a - b) < 1e-30 ? 1 : 0; }
+void FGreater(TCallRecord& r) { r.result = GreaterOf(Op(r, 0), Op(r, 1)); }
+void FGreaterEqual(TCallRecord& r) { r.result = GreaterEqualOf(Op(r, 0), Op(r, 1)); }
+void FLessEqual(TCallRecord& r) { r.result = LessEqualOf(Op(r, 0), Op(r, 1)); }
+void FLess(TCallRecord& r) { r.result = LessOf(Op(r, 0), Op(r, 1)); }
+void FNotEqual(TCallRecord& r) { r.result = NotEqualOf(Op(r, 0), Op(r, 1)); }
+void FEqual(TCallRecord& r) { r.result = EqualOf(Op(r, 0), Op(r, 1)); }
 void FNot(TCallRecord& r) { r.result = static_cast<double>((RoundToInt64(Op(r, 0)) & 0xFF) ^ 1); }
 void FOr(TCallRecord& r) { r.result = static_cast<double>(RoundToInt64(Op(r, 0)) | RoundToInt64(Op(r, 1))); }
 void FAnd(TCallRecord& r) { r.result = static_cast<double>(RoundToInt64(Op(r, 0)) & RoundToInt64(Op(r, 1))); }
@@ -171,21 +175,27 @@ void FAssign(TCallRecord& r) {
   *r.operands[0] = Op(r, 1);
   r.result = Op(r, 0);
 }
-void FExp(TCallRecord& r) { r.result = Checked(std::exp(Op(r, 0)), Op(r, 0)); }
+TUVO_STEP_INLINE double ExpOf(double a) { return Checked(std::exp(a), a); }
+void FExp(TCallRecord& r) { r.result = ExpOf(Op(r, 0)); }
 void FIf(TCallRecord& r) { r.result = (RoundToInt64(Op(r, 0)) & 0xFF) != 0 ? Op(r, 1) : Op(r, 2); }
 void FRandG(TCallRecord& r) {
   thread_local std::normal_distribution<double> normal;
   r.result = Op(r, 0) + normal(Rng()) * Op(r, 1);
 }
-void FSqr(TCallRecord& r) { r.result = Checked(Op(r, 0) * Op(r, 0), Op(r, 0)); }
-void FSqrt(TCallRecord& r) {
-  if (Op(r, 0) < 0) throw EInvalidOp();
-  r.result = std::sqrt(Op(r, 0));
+TUVO_STEP_INLINE double SqrOf(double a) { return Checked(a * a, a); }
+void FSqr(TCallRecord& r) { r.result = SqrOf(Op(r, 0)); }
+[[noreturn, gnu::noinline]] void RaiseInvalidOp() { throw EInvalidOp(); }
+TUVO_STEP_INLINE double SqrtOf(double a) {
+  if (a < 0) [[unlikely]] RaiseInvalidOp();
+  return std::sqrt(a);
 }
-void FAbs(TCallRecord& r) { r.result = std::fabs(Op(r, 0)); }
+void FSqrt(TCallRecord& r) { r.result = SqrtOf(Op(r, 0)); }
+TUVO_STEP_INLINE double AbsOf(double a) { return std::fabs(a); }
+void FAbs(TCallRecord& r) { r.result = AbsOf(Op(r, 0)); }
 void FRound(TCallRecord& r) { r.result = std::nearbyint(Op(r, 0)); }
 void FTrunc(TCallRecord& r) { r.result = std::trunc(Op(r, 0)); }
-void FLn(TCallRecord& r) { r.result = Ln(Op(r, 0)); }
+TUVO_STEP_INLINE double LnOf(double a) { return Ln(a); }
+void FLn(TCallRecord& r) { r.result = LnOf(Op(r, 0)); }
 void FLog10(TCallRecord& r) {
   Ln(Op(r, 0));  // the same domain errors
   r.result = std::log10(Op(r, 0));
@@ -198,11 +208,16 @@ void FLogN(TCallRecord& r) {
   }
   r.result = num / den;
 }
-void FMax(TCallRecord& r) { r.result = Op(r, 0) >= Op(r, 1) ? Op(r, 0) : Op(r, 1); }
-void FMin(TCallRecord& r) { r.result = Op(r, 0) > Op(r, 1) ? Op(r, 1) : Op(r, 0); }
-void FSin(TCallRecord& r) { r.result = Checked(std::sin(Op(r, 0)), Op(r, 0)); }
-void FCos(TCallRecord& r) { r.result = Checked(std::cos(Op(r, 0)), Op(r, 0)); }
-void FTan(TCallRecord& r) { r.result = Checked(std::tan(Op(r, 0)), Op(r, 0)); }
+TUVO_STEP_INLINE double MaxOf(double a, double b) { return a >= b ? a : b; }
+TUVO_STEP_INLINE double MinOf(double a, double b) { return a > b ? b : a; }
+void FMax(TCallRecord& r) { r.result = MaxOf(Op(r, 0), Op(r, 1)); }
+void FMin(TCallRecord& r) { r.result = MinOf(Op(r, 0), Op(r, 1)); }
+TUVO_STEP_INLINE double SinOf(double a) { return Checked(std::sin(a), a); }
+TUVO_STEP_INLINE double CosOf(double a) { return Checked(std::cos(a), a); }
+TUVO_STEP_INLINE double TanOf(double a) { return Checked(std::tan(a), a); }
+void FSin(TCallRecord& r) { r.result = SinOf(Op(r, 0)); }
+void FCos(TCallRecord& r) { r.result = CosOf(Op(r, 0)); }
+void FTan(TCallRecord& r) { r.result = TanOf(Op(r, 0)); }
 void FArcSin(TCallRecord& r) { r.result = Checked(std::asin(Op(r, 0)), Op(r, 0)); }
 void FArcCos(TCallRecord& r) { r.result = Checked(std::acos(Op(r, 0)), Op(r, 0)); }
 void FArcTan2(TCallRecord& r) { r.result = std::atan2(Op(r, 0), Op(r, 1)); }
@@ -219,6 +234,86 @@ void FArcTanh(TCallRecord& r) {
 }
 void FDegToRad(TCallRecord& r) { r.result = Checked(Op(r, 0) * (kPi / 180), Op(r, 0)); }
 void FRadToDeg(TCallRecord& r) { r.result = Checked(Op(r, 0) * (180 / kPi), Op(r, 0)); }
+
+// ---------------------------------------------------------------------------
+// The evaluator's program. The common operations run inside one loop instead of through
+// a call per record, and an operand that is the step just before comes from a register
+// instead of through memory. Each computes what its routine computes, with the same
+// helper, so that a program and its records give the same results and errors.
+
+// Operations of one operand have two codes (operand through a, or the step before);
+// of two operands three (a and b, the step before and b, a and the step before).
+#define TUVO_UNARY_OPS(X) X(Negate, NegateOf) X(Sqr, SqrOf) X(Sqrt, SqrtOf) X(Abs, AbsOf) \
+  X(Exp, ExpOf) X(Ln, LnOf) X(Sin, SinOf) X(Cos, CosOf) X(Tan, TanOf)
+#define TUVO_BINARY_OPS(X) X(Add, AddOf) X(Subtract, SubtractOf) X(Multiply, MultiplyOf) \
+  X(Divide, DivideOf) X(IntPower, IntPowerOfWhole) X(Greater, GreaterOf) X(GreaterEqual, GreaterEqualOf) \
+  X(LessEqual, LessEqualOf) X(Less, LessOf) X(NotEqual, NotEqualOf) X(Equal, EqualOf) X(Max, MaxOf) X(Min, MinOf)
+
+// A step of leaf operands and the step that takes its result run as one: the inner
+// operation reads a (and b), the outer one's other operand is c. The inner result is
+// read by nothing else, so it is not kept.
+#define TUVO_INNER_OPS(X, o, of) X(o, of, Add, AddOf, 2) X(o, of, Subtract, SubtractOf, 2) \
+  X(o, of, Multiply, MultiplyOf, 2) X(o, of, Divide, DivideOf, 2) X(o, of, IntPower, IntPowerOfWhole, 2) \
+  X(o, of, Negate, NegateOf, 1) X(o, of, Sqr, SqrOf, 1) X(o, of, Sqrt, SqrtOf, 1) X(o, of, Abs, AbsOf, 1) \
+  X(o, of, Exp, ExpOf, 1) X(o, of, Ln, LnOf, 1) X(o, of, Sin, SinOf, 1) X(o, of, Cos, CosOf, 1) X(o, of, Tan, TanOf, 1)
+#define TUVO_FUSED_BINARY_OPS(X) TUVO_INNER_OPS(X, Add, AddOf) TUVO_INNER_OPS(X, Subtract, SubtractOf) \
+  TUVO_INNER_OPS(X, Multiply, MultiplyOf) TUVO_INNER_OPS(X, Divide, DivideOf)
+// An operation of one operand over one of two leaf operands.
+#define TUVO_INNER2_OPS(X, o, of) X(o, of, Add, AddOf) X(o, of, Subtract, SubtractOf) \
+  X(o, of, Multiply, MultiplyOf) X(o, of, Divide, DivideOf) X(o, of, IntPower, IntPowerOfWhole)
+#define TUVO_FUSED_UNARY_OPS(X) TUVO_INNER2_OPS(X, Negate, NegateOf) TUVO_INNER2_OPS(X, Sqrt, SqrtOf) \
+  TUVO_INNER2_OPS(X, Abs, AbsOf) TUVO_INNER2_OPS(X, Exp, ExpOf) TUVO_INNER2_OPS(X, Ln, LnOf) \
+  TUVO_INNER2_OPS(X, Sin, SinOf) TUVO_INNER2_OPS(X, Cos, CosOf) TUVO_INNER2_OPS(X, Tan, TanOf)
+
+enum TStepCode : uint8_t {
+  scCall = 0,  // the record's routine
+  scEnd,       // after the last step
+#define TUVO_UNARY_CODES(name, fn) sc##name, sc##name##Previous,
+#define TUVO_BINARY_CODES(name, fn) sc##name, sc##name##PreviousFirst, sc##name##PreviousSecond,
+#define TUVO_FUSED_BINARY_CODES(o, of, i, ifn, n) sc##o##With##i##First, sc##o##With##i##Second,
+#define TUVO_FUSED_UNARY_CODES(o, of, i, ifn) sc##o##Of##i,
+  TUVO_UNARY_OPS(TUVO_UNARY_CODES) TUVO_BINARY_OPS(TUVO_BINARY_CODES)
+  TUVO_FUSED_BINARY_OPS(TUVO_FUSED_BINARY_CODES) TUVO_FUSED_UNARY_OPS(TUVO_FUSED_UNARY_CODES)
+#undef TUVO_UNARY_CODES
+#undef TUVO_BINARY_CODES
+#undef TUVO_FUSED_BINARY_CODES
+#undef TUVO_FUSED_UNARY_CODES
+  scCodeCount
+};
+static_assert(scCodeCount <= 256, "step codes are bytes");
+
+struct TCodedRoutine {
+  TExprFunc routine;
+  uint8_t code;
+  uint8_t operands;
+};
+const TCodedRoutine kCodedRoutines[] = {
+#define TUVO_UNARY_ENTRY(name, fn) {F##name, sc##name, 1},
+#define TUVO_BINARY_ENTRY(name, fn) {F##name, sc##name, 2},
+    TUVO_UNARY_OPS(TUVO_UNARY_ENTRY) TUVO_BINARY_OPS(TUVO_BINARY_ENTRY)
+#undef TUVO_UNARY_ENTRY
+#undef TUVO_BINARY_ENTRY
+};
+
+// Fused codes by the plain codes of the outer and the inner operation (0: none).
+struct TFusions {
+  uint8_t first[scCodeCount][scCodeCount] = {};   // the inner result is the outer's first operand
+  uint8_t second[scCodeCount][scCodeCount] = {};  // its second one
+  uint8_t only[scCodeCount][scCodeCount] = {};    // the outer operation has one operand
+  TFusions() {
+#define TUVO_FUSED_BINARY_ENTRY(o, of, i, ifn, n) \
+  first[sc##o][sc##i] = sc##o##With##i##First;    \
+  second[sc##o][sc##i] = sc##o##With##i##Second;
+#define TUVO_FUSED_UNARY_ENTRY(o, of, i, ifn) only[sc##o][sc##i] = sc##o##Of##i;
+    TUVO_FUSED_BINARY_OPS(TUVO_FUSED_BINARY_ENTRY) TUVO_FUSED_UNARY_OPS(TUVO_FUSED_UNARY_ENTRY)
+#undef TUVO_FUSED_BINARY_ENTRY
+#undef TUVO_FUSED_UNARY_ENTRY
+  }
+};
+const TFusions& Fusions() {
+  static const TFusions fusions;
+  return fusions;
+}
 
 // Position from 1 of Text1 inside Text2; 0 when absent (an empty Text1 is absent too).
 double StrPos(std::string_view text1, std::string_view text2) {
@@ -366,13 +461,153 @@ bool TCustomExpressionParser::Compile(const std::string& text) {
   return true;
 }
 
-double TCustomExpressionParser::RunCallList(TCallList* list) {
+double TCustomExpressionParser::RunCallRecords(TCallList* list) {
   if (!list || list->records.empty()) return kNaN;
   // The records lie in run order, so the walk needs no pointer chase.
   TCallRecord* r = list->records.data();
   TCallRecord* const end = r + list->records.size();
   for (; r != end; ++r) r->routine(*r);
   return end[-1].result;
+}
+
+void TCustomExpressionParser::BuildProgram(TCallList& list) {
+  std::vector<TCallRecord>& records = list.records;
+  const size_t n = records.size();
+  // How often each record's result is read.
+  std::vector<uint32_t> reads(n, 0);
+  if (n > 0) {
+    const double* first = &records.front().result;
+    for (const TCallRecord& r : records) {
+      for (const double* p : r.operands) {
+        if (!p) continue;
+        const auto at = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(first);
+        if (reinterpret_cast<uintptr_t>(p) >= reinterpret_cast<uintptr_t>(first) && at % sizeof(TCallRecord) == 0 &&
+            at / sizeof(TCallRecord) < n) {
+          ++reads[at / sizeof(TCallRecord)];
+        }
+      }
+    }
+  }
+  const TFusions& fusions = Fusions();
+  list.program.clear();
+  list.program.reserve(n + 1);
+  const double* previous = nullptr;
+  // The plain code and operand mode of the last step when it may be fused into the next.
+  uint8_t lastPlain = 0, lastOperands = 0;
+  for (size_t i = 0; i < n; ++i) {
+    TCallRecord& r = records[i];
+    TProgramStep step;
+    step.record = &r;
+    uint8_t plain = 0, operands = 0;
+    int mode = 0;
+    for (const TCodedRoutine& c : kCodedRoutines) {
+      if (c.routine != r.routine) continue;
+      plain = c.code;
+      operands = c.operands;
+      step.a = r.operands[0];
+      if (operands == 1) {
+        mode = r.operands[0] == previous ? 1 : 0;
+      } else {
+        step.b = r.operands[1];
+        mode = r.operands[0] == previous ? 1 : r.operands[1] == previous ? 2 : 0;
+      }
+      step.code = static_cast<uint8_t>(plain + mode);
+      break;
+    }
+    previous = &r.result;
+    if (plain && mode != 0 && lastPlain && reads[i - 1] == 1) {
+      const TProgramStep inner = list.program.back();
+      uint8_t fused = 0;
+      const double* other = nullptr;
+      if (operands == 2) {
+        fused = mode == 1 ? fusions.first[plain][lastPlain] : fusions.second[plain][lastPlain];
+        other = mode == 1 ? step.b : step.a;
+      } else if (lastOperands == 2) {
+        fused = fusions.only[plain][lastPlain];
+      }
+      if (fused) {
+        list.program.back() = TProgramStep{fused, inner.a, inner.b, other, &r};
+        lastPlain = 0;
+        continue;
+      }
+    }
+    list.program.push_back(step);
+    // Only a step of leaf operands runs inside a fused one.
+    lastPlain = plain && mode == 0 ? plain : 0;
+    lastOperands = operands;
+  }
+  list.program.push_back(TProgramStep{scEnd, nullptr, nullptr, nullptr, nullptr});
+}
+
+double TCustomExpressionParser::RunCallList(TCallList* list) {
+  if (!list || list->records.empty()) return kNaN;
+  // Each step jumps straight to the next one's code (labels as values): no loop test
+  // and no range check of a switch between two steps.
+  static const void* const kCodes[] = {
+      &&call, &&end,
+#define TUVO_UNARY_LABELS(name, fn) &&op##name, &&op##name##Previous,
+#define TUVO_BINARY_LABELS(name, fn) &&op##name, &&op##name##PreviousFirst, &&op##name##PreviousSecond,
+#define TUVO_FUSED_BINARY_LABELS(o, of, i, ifn, n) &&op##o##With##i##First, &&op##o##With##i##Second,
+#define TUVO_FUSED_UNARY_LABELS(o, of, i, ifn) &&op##o##Of##i,
+      TUVO_UNARY_OPS(TUVO_UNARY_LABELS) TUVO_BINARY_OPS(TUVO_BINARY_LABELS)
+      TUVO_FUSED_BINARY_OPS(TUVO_FUSED_BINARY_LABELS) TUVO_FUSED_UNARY_OPS(TUVO_FUSED_UNARY_LABELS)
+#undef TUVO_UNARY_LABELS
+#undef TUVO_BINARY_LABELS
+#undef TUVO_FUSED_BINARY_LABELS
+#undef TUVO_FUSED_UNARY_LABELS
+  };
+  static_assert(std::size(kCodes) == scCodeCount);
+  const TProgramStep* step = list->program.data();
+  double value = 0;  // the result of the step before
+#define TUVO_NEXT_STEP           \
+  step->record->result = value;  \
+  ++step;                        \
+  goto* kCodes[step->code]
+#define TUVO_INNER_1(fn) fn(*step->a)
+#define TUVO_INNER_2(fn) fn(*step->a, *step->b)
+  goto* kCodes[step->code];
+call:
+  step->record->routine(*step->record);
+  value = step->record->result;
+  ++step;
+  goto* kCodes[step->code];
+#define TUVO_UNARY_STEPS(name, fn)        \
+  op##name : value = fn(*step->a);        \
+  TUVO_NEXT_STEP;                         \
+  op##name##Previous : value = fn(value); \
+  TUVO_NEXT_STEP;
+#define TUVO_BINARY_STEPS(name, fn)                       \
+  op##name : value = fn(*step->a, *step->b);              \
+  TUVO_NEXT_STEP;                                         \
+  op##name##PreviousFirst : value = fn(value, *step->b);  \
+  TUVO_NEXT_STEP;                                         \
+  op##name##PreviousSecond : value = fn(*step->a, value); \
+  TUVO_NEXT_STEP;
+#define TUVO_FUSED_BINARY_STEPS(o, of, i, ifn, n)     \
+  op##o##With##i##First : {                           \
+    const double inner = TUVO_INNER_##n(ifn);         \
+    value = of(inner, *step->c);                      \
+  }                                                   \
+  TUVO_NEXT_STEP;                                     \
+  op##o##With##i##Second : {                          \
+    const double inner = TUVO_INNER_##n(ifn);         \
+    value = of(*step->c, inner);                      \
+  }                                                   \
+  TUVO_NEXT_STEP;
+#define TUVO_FUSED_UNARY_STEPS(o, of, i, ifn) \
+  op##o##Of##i : value = of(TUVO_INNER_2(ifn)); \
+  TUVO_NEXT_STEP;
+  TUVO_UNARY_OPS(TUVO_UNARY_STEPS) TUVO_BINARY_OPS(TUVO_BINARY_STEPS)
+  TUVO_FUSED_BINARY_OPS(TUVO_FUSED_BINARY_STEPS) TUVO_FUSED_UNARY_OPS(TUVO_FUSED_UNARY_STEPS)
+#undef TUVO_UNARY_STEPS
+#undef TUVO_BINARY_STEPS
+#undef TUVO_FUSED_BINARY_STEPS
+#undef TUVO_FUSED_UNARY_STEPS
+#undef TUVO_INNER_1
+#undef TUVO_INNER_2
+#undef TUVO_NEXT_STEP
+end:
+  return value;
 }
 
 bool TCustomExpressionParser::IsBooleanResult() const { return currentList_ && currentList_->booleanResult; }
@@ -417,6 +652,7 @@ void TCustomExpressionParser::PatchList(TCallList& list, TExprWord* oldWord, TEx
     if (newValue) NoteGenerated(list, newWord, newValue);
   }
   list.booleanResult = EndsBoolean(list);
+  BuildProgram(list);
 }
 
 void TCustomExpressionParser::ReplaceWord(TExprWord* oldWord, TExprWord* newWord) {
@@ -845,6 +1081,7 @@ std::unique_ptr<TCallList> TCustomExpressionParser::LinkCalls(Tree& tree) {
     list->records.push_back(record);
     NoteGenerated(*list, root.word, root.value);
     list->booleanResult = EndsBoolean(*list);
+    BuildProgram(*list);
     return list;
   }
   auto children = [&](int32_t node, int32_t next) {
@@ -872,6 +1109,7 @@ std::unique_ptr<TCallList> TCustomExpressionParser::LinkCalls(Tree& tree) {
     if (r > 0) list->records[r - 1].next = &record;
   }
   list->booleanResult = EndsBoolean(*list);
+  BuildProgram(*list);
   return list;
 }
 

@@ -24,9 +24,22 @@ TParserSeparators SystemParserSeparators();
 // editor pin them so that a script evaluates alike on every machine.
 inline constexpr TParserSeparators kScriptSeparators{'.', ','};
 
-// A compiled expression: records in run order, each linked to the next.
+// One step of a compiled expression's program: an operation coded for the evaluator's
+// own loop, reading its operands through a, b and c or from the step before, or a
+// record whose routine is called. The result goes to the record.
+struct TProgramStep {
+  uint8_t code = 0;
+  const double* a = nullptr;
+  const double* b = nullptr;
+  const double* c = nullptr;
+  TCallRecord* record = nullptr;
+};
+
+// A compiled expression: records in run order, each linked to the next, and the
+// program that runs them.
 struct TCallList {
   std::vector<TCallRecord> records;
+  std::vector<TProgramStep> program;
   // The values of the unknown names the records read or assign, each once.
   std::vector<double*> generated;
   bool booleanResult = false;  // the last record's word gives a Boolean
@@ -58,6 +71,10 @@ class TCustomExpressionParser {
   bool Compile(const std::string& text);
   // No list: NaN. Otherwise every record in order; the last one's result.
   static double RunCallList(TCallList* list);
+  // The same by calling each record's routine in turn, as the program stands for.
+  static double RunCallRecords(TCallList* list);
+  // Makes the list's program from its records again.
+  static void BuildProgram(TCallList& list);
   double RunCurrent() { return RunCallList(currentList_); }
   bool IsBooleanResult() const;
   TCallList* CurrentList() const { return currentList_; }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <typeinfo>
 #include <limits>
 #include <random>
 
@@ -544,6 +547,109 @@ TEST(ExpressionParser, MegabyteTexts) {
   EXPECT_THROW(parser.AddExpression(Repeat("1 ", n / 2)), EParserException);
   // An unterminated text runs to the end: one string word, no number.
   EXPECT_TRUE(std::isnan(parser.EvaluateExpression(parser.AddExpression("'" + std::string(n * 4, 'a')))));
+}
+
+// The evaluator runs a program of coded and fused steps; calling each record's routine
+// in turn is what the program stands for. Both must give the same bits and the same
+// errors, over every operation the program codes, each operand order, fused pairs, and
+// values at the edges (zero, signs, NaN, infinities, overflow).
+TEST(ExpressionParser, TheProgramGivesWhatTheRecordsGive) {
+  const char* unary[] = {"-", "sqr", "sqrt", "abs", "exp", "ln", "sin", "cos", "tan", "round", "not", "log10"};
+  const char* binary[] = {"+", "-", "*", "/", "^", "<", ">", "<=", ">=", "<>", "=", "div", "mod", "and"};
+  const char* functions2[] = {"max", "min", "power", "intpower", "logn", "arctan2"};
+  const char* leaves[] = {"x", "y", "z", "2", "0", "1.5", "-3", "x", "y"};
+  std::mt19937 rng(5);
+  auto pick = [&](auto& list) { return std::string(list[rng() % std::size(list)]); };
+  // A random expression tree of up to depth levels.
+  std::function<std::string(int)> make = [&](int depth) -> std::string {
+    if (depth == 0 || rng() % 4 == 0) return pick(leaves);
+    switch (rng() % 4) {
+      case 0: {
+        const std::string f = pick(unary);
+        return f == "-" ? "-(" + make(depth - 1) + ")" : f + "(" + make(depth - 1) + ")";
+      }
+      case 1: return pick(functions2) + "(" + make(depth - 1) + ", " + make(depth - 1) + ")";
+      default: return "(" + make(depth - 1) + " " + pick(binary) + " " + make(depth - 1) + ")";
+    }
+  };
+  std::vector<std::string> texts = {
+      "a + b * c", "(a + b) * (c - 1.5) / 2", "a * a + b * b - 2 * a * b", "sin(a) * cos(b) + sqrt(c)",
+      "exp(-a) * ln(b + 1)", "max(a, b) + min(b, c)", "abs(a - c) > 1", "(a < b) + (b >= c) + (a <> c)",
+      "sqrt(a ^ 2 + b ^ 2)", "sin(cos(tan(a / 10)) + 2) * 3", "x / y", "x / (y - y)", "(x * y) / z",
+      "z - sqrt(x * y)", "ln(x - y) + z", "(x ++) + y", "(x := y * 2) + x", "x ^ 2 * y", "-(x + y) * z",
+  };
+  for (const Case& c : kCases) texts.push_back(c.text);
+  for (int i = 0; i < 1000; ++i) texts.push_back(make(4));
+  const double values[] = {0.0, 1.0, -1.0, 2.5, -0.5, 3.5, 1e308, -1e308, 1e-320, kNaN,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  auto outcome = [](auto run) {
+    try {
+      const double v = run();
+      if (std::isnan(v)) return std::string("nan");
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%a", v);
+      return std::string(buffer);
+    } catch (const std::exception& e) {
+      return std::string(typeid(e).name()) + ": " + e.what();
+    }
+  };
+  int compiled = 0, fusedSeen = 0;
+  for (const std::string& text : texts) {
+    for (bool folding : {true, false}) {
+      for (int round = 0; round < 4; ++round) {
+        double set[6];
+        for (double& v : set) v = values[rng() % std::size(values)];
+        // A fresh parser for each way: "++", "--" and ":=" may change even a literal's value.
+        std::string got[2];
+        bool fused = false, failed = false;
+        for (int way = 0; way < 2 && !failed; ++way) {
+          TExpressionParser parser(kScriptSeparators);
+          parser.Folding = folding;
+          int32_t index = -1;
+          try {
+            index = parser.AddExpression(text);
+          } catch (const std::exception&) {
+            failed = true;
+            break;
+          }
+          TCallList* list = parser.ListAt(index);
+          ASSERT_FALSE(list->program.empty());
+          ASSERT_LE(list->program.size(), list->records.size() + 1);  // a fused step only ever joins two
+          fused = list->program.size() < list->records.size() + 1;
+          size_t k = 0;
+          for (const char* name : {"a", "b", "c", "x", "y", "z"}) {
+            if (TExprWord* w = parser.Vocabulary().Find(name)) *w->ValueAddress() = set[k];
+            ++k;
+          }
+          got[way] = outcome([&] {
+            return way == 0 ? TCustomExpressionParser::RunCallList(list) : TCustomExpressionParser::RunCallRecords(list);
+          });
+        }
+        if (failed) break;
+        ASSERT_EQ(got[0], got[1]) << text << (folding ? "" : " (not folded)");
+        if (round == 0) {
+          ++compiled;
+          fusedSeen += fused ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compiled, 1000);
+  EXPECT_GT(fusedSeen, 100);
+}
+
+// Patching a word changes the records; the program follows them.
+TEST(ExpressionParser, ReplacedWordsReachTheProgram) {
+  TExpressionParser parser(kScriptSeparators);
+  const int32_t i = parser.AddExpression("v * 2 + 1");
+  TExprWord* v = parser.Vocabulary().Find("v");
+  TExprWord* w = parser.OwnedWords().Add(std::make_unique<TDoubleConstant>("w", 10.0));
+  parser.ReplaceWord(v, w);
+  EXPECT_EQ(parser.EvaluateExpression(i), 21);
+  EXPECT_TRUE(parser.ListAt(i)->generated.empty());  // no unknown name is read any more
+  const int32_t j = parser.AddExpression("u < 3");
+  EXPECT_EQ(parser.ListAt(j)->generated.size(), 1u);
+  EXPECT_TRUE(parser.ListAt(j)->booleanResult);
 }
 
 TEST(ExpressionParser, NoiseGivesOnlyTheParsersErrors) {
