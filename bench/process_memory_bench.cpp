@@ -3,6 +3,10 @@
 // started in the same run and left to settle.
 // Targets: the demo character's RSS and PSS within 1.15 x of that program's, and each
 // further character process (five started one after another) at most 5 MB of PSS.
+// What a further process adds is counted two ways: the growth of the summed PSS (which
+// also moves with the shares of pages that other programs on the machine map, Qt's
+// libraries above all) and, where /proc/<pid>/pagemap shows page frames (root), the
+// pages of the new process that no earlier character process maps.
 // TUVO_MEMORY_SETTLE_SECONDS changes the settling time (10 s).
 #include <benchmark/benchmark.h>
 
@@ -11,12 +15,17 @@
 #include <QProcess>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/bench_xvfb.h"
@@ -53,6 +62,32 @@ Memory MemoryOf(qint64 pid) {
 }
 
 double Mb(long kb) { return double(kb) / 1024.0; }
+
+// The page frames a process has resident; empty when pagemap hides them (not root).
+std::unordered_set<uint64_t> PageFrames(qint64 pid) {
+  std::unordered_set<uint64_t> frames;
+  const std::string base = "/proc/" + std::to_string(pid);
+  const int fd = ::open((base + "/pagemap").c_str(), O_RDONLY);
+  if (fd < 0) return frames;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::ifstream maps(base + "/maps");
+  std::vector<uint64_t> entries;
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx", &from, &to) != 2 || to <= from) continue;
+    if (line.find("[vsyscall]") != std::string::npos) continue;
+    entries.resize(size_t((to - from) / uint64_t(page)));
+    const off_t at = off_t(from / uint64_t(page) * sizeof(uint64_t));
+    const ssize_t got = ::pread(fd, entries.data(), entries.size() * sizeof(uint64_t), at);
+    for (ssize_t i = 0; i < got / ssize_t(sizeof(uint64_t)); ++i) {
+      const uint64_t e = entries[size_t(i)];
+      const uint64_t frame = e & ((uint64_t{1} << 55) - 1);
+      if ((e >> 63) != 0 && frame != 0) frames.insert(frame);
+    }
+  }
+  ::close(fd);
+  return frames;
+}
 
 class Processes {
  public:
@@ -129,7 +164,9 @@ bool FurtherProcesses(const std::string& display, int settle) {
   Processes run(display);
   std::vector<QProcess*> demos;
   Memory before;
-  double pssAdded = 0, privateOwn = 0;
+  double pssAdded = 0, privateOwn = 0, newOwn = 0;
+  std::unordered_set<uint64_t> earlier;  // page frames of the processes started before
+  bool framesShown = true;
   for (int i = 1; i <= kCount; ++i) {
     demos.push_back(run.Start(kPlayer, {kDemo}));
     QThread::sleep(static_cast<unsigned long>(i == 1 ? settle : (settle + 1) / 2));
@@ -145,20 +182,33 @@ bool FurtherProcesses(const std::string& display, int settle) {
       sum.privateKb += m.privateKb;
     }
     const Memory last = MemoryOf(demos.back()->processId());
+    const std::unordered_set<uint64_t> frames = PageFrames(demos.back()->processId());
+    framesShown = framesShown && !frames.empty();
+    long unsharedKb = 0;
+    for (uint64_t f : frames)
+      if (!earlier.count(f)) unsharedKb += ::sysconf(_SC_PAGESIZE) / 1024;
     if (i == 1) {
       std::printf("1 demo process: PSS %.1f MB, private %.1f MB\n", Mb(sum.pssKb), Mb(sum.privateKb));
     } else {
       const long added = sum.pssKb - before.pssKb;
       pssAdded += double(added);
       privateOwn += double(last.privateKb);
-      std::printf("%d demo processes: PSS %.1f MB in all; the new one adds %.2f MB PSS, holds %.2f MB private, "
-                  "RSS %.1f MB\n",
-                  i, Mb(sum.pssKb), Mb(added), Mb(last.privateKb), Mb(last.rssKb));
+      newOwn += double(unsharedKb);
+      std::printf("%d demo processes: PSS %.1f MB in all; the new one adds %.2f MB PSS, holds %.2f MB private",
+                  i, Mb(sum.pssKb), Mb(added), Mb(last.privateKb));
+      if (framesShown) std::printf(", %.2f MB of pages no earlier one maps", Mb(unsharedKb));
+      std::printf(", RSS %.1f MB\n", Mb(last.rssKb));
     }
+    earlier.insert(frames.begin(), frames.end());
     before = sum;
   }
   std::printf("   each further character process: %.2f MB PSS (target <= 5 MB), %.2f MB private\n",
               pssAdded / (kCount - 1) / 1024.0, privateOwn / (kCount - 1) / 1024.0);
+  if (framesShown)
+    std::printf("   each further character process: %.2f MB of pages not shared with the earlier ones (target <= 5 MB)\n",
+                newOwn / (kCount - 1) / 1024.0);
+  else
+    std::printf("   (page frames are hidden without root: the pages not shared with the earlier ones are not counted)\n");
   return true;
 }
 
