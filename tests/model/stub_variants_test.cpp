@@ -112,5 +112,18 @@ TEST(StubVariantsTest, StubThatLeavesAFeatureOutDoesNotLoadItsLibrary) {
   }
 }
 
+// The network library and the TLS libraries behind it are loaded by the first
+// transfer: no stub, not even the full player, asks the loader for them at start.
+TEST(StubVariantsTest, NoStubLoadsTheNetworkLibraryAtStart) {
+  const TKPFPlugins settings(TUVO_STUB_LIBRARY_DIR);
+  const auto units = ReadIndex(settings.GetLibraryXML());
+  ASSERT_FALSE(units.empty());
+  for (const StubUnit& u : units) {
+    std::vector<std::string> needed;
+    ASSERT_TRUE(NeededLibraries(ReadRange(settings.GetLibraryName(), u.Start, u.Size), needed)) << u.Flag;
+    for (const std::string& lib : needed) EXPECT_NE(lib.rfind("libcurl", 0), 0u) << "stub " << u.Flag << " needs " << lib;
+  }
+}
+
 }  // namespace
 }  // namespace tuvo
