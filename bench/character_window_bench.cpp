@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWindow>
 
 #include <cmath>
 #include <csignal>
@@ -56,8 +58,8 @@ QApplication& App() {
 }
 
 // A round creature on the key colour; soft edges when alpha is asked for. Phase moves
-// the outline so consecutive frames have different shapes.
-std::unique_ptr<TTuvoFrame> MakeFrame(bool alpha, int phase) {
+// the outline so consecutive frames have different shapes; blue tints it.
+std::unique_ptr<TTuvoFrame> MakeFrame(bool alpha, int phase, uint32_t blue = 0x80) {
   std::vector<uint32_t> px(size_t(kSide) * kSide, kKey);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
@@ -66,7 +68,7 @@ std::unique_ptr<TTuvoFrame> MakeFrame(bool alpha, int phase) {
       if (d >= 1) continue;
       const uint32_t a = alpha && d > 0.92 ? uint32_t((1 - d) / 0.08 * 255) : 255;
       if (a == 0) continue;
-      px[size_t(y) * kSide + x] = a << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x80;
+      px[size_t(y) * kSide + x] = a << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | blue;
     }
   auto f = NewTuvoFrame();
   f->Transparent = 1;
@@ -103,24 +105,46 @@ long PoolThreadSwitches() {
   return total;
 }
 
-void PaintFrames(benchmark::State& state, bool perPixel) {
+// Counts the paint events of the object it watches.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// Shape: consecutive frames have different outlines (the window's shape is sent each
+// time), else one outline in two colours, as in a walk (the shape stays).
+void PaintFrames(benchmark::State& state, bool perPixel, bool shapeChanges = true) {
   App();
   TFormKPFPlayer::ForceComposited = perPixel ? 1 : 0;
   TFormKPFPlayer engine;
   engine.AfterConstruction();
   engine.CreateRunTimeObjects();
-  std::unique_ptr<TTuvoFrame> frames[2] = {MakeFrame(perPixel, 0), MakeFrame(perPixel, 3)};
+  std::unique_ptr<TTuvoFrame> frames[2] = {MakeFrame(perPixel, 0), MakeFrame(perPixel, shapeChanges ? 3 : 0, 0x40)};
   engine.PaintFrame(0, 0, frames[0].get(), 0);
   engine.SetCharacterVisible(true);
   QWidget* window = engine.CharacterWindow();
+  // Qt paints a window only once the server has mapped it.
+  QElapsedTimer waited;
+  waited.start();
+  while (!(window->windowHandle() && window->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QCoreApplication::processEvents();
+  PaintCounter paints;
+  window->installEventFilter(&paints);
   int i = 0;
   const long poolBefore = PoolThreadSwitches();
   for (auto _ : state) {
     engine.PaintFrame(0, 0, frames[++i & 1].get(), 0);
-    window->repaint();  // the paint the event loop would do
+    // The paint the event loop would do: the update PaintFrame asked for.
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
   }
   state.counters["pool_wakeups"] =
       benchmark::Counter(double(PoolThreadSwitches() - poolBefore), benchmark::Counter::kAvgIterations);
+  state.counters["paints"] = benchmark::Counter(double(paints.count), benchmark::Counter::kAvgIterations);
   TFormKPFPlayer::ForceComposited = -1;
   state.SetItemsProcessed(state.iterations());
 }
@@ -138,9 +162,11 @@ void BM_PaintFrameCopyReference(benchmark::State& state) {
 
 void BM_PaintFramePerPixel(benchmark::State& state) { PaintFrames(state, true); }
 void BM_PaintFrameRegion(benchmark::State& state) { PaintFrames(state, false); }
+void BM_PaintFrameRegionSameShape(benchmark::State& state) { PaintFrames(state, false, false); }
 BENCHMARK(BM_PaintFrameCopyReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFramePerPixel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFrameRegion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFrameRegionSameShape)->Unit(benchmark::kMicrosecond);
 
 long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");

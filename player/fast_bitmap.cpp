@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,6 +34,44 @@ void DrawFlipped(QPainter& dc, const QImage& img, const QRect& target, const QRe
   dc.scale(1, -1);
   dc.drawImage(QRect(0, 0, target.width(), target.height()), img, source);
   dc.restore();
+}
+
+// The picture the right way up straight into the 32-bit image the painter draws on,
+// inside the painter's clip; false when the painter does more than move, blends, or
+// draws on something else. A flipped drawImage on a clip that is not one rectangle (a
+// shaped window's paint) takes Qt's span path, which wakes Qt's thread pool for the rows.
+bool BlitUpright(QPainter& dc, const TRVFastBMP& b, int x, int y) {
+  QPaintEngine* engine = dc.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || !b.Bits) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* target = static_cast<QImage*>(device);
+  const QImage::Format format = target->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  if (target->devicePixelRatio() != 1 || dc.opacity() != 1) return false;
+  const QPainter::CompositionMode mode = dc.compositionMode();
+  if (mode != QPainter::CompositionMode_Source && mode != QPainter::CompositionMode_SourceOver) return false;
+  const QTransform& t = dc.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+  const int left = x + int(t.dx()), top = y + int(t.dy());
+  QRegion clip = QRegion(QRect(left, top, b.Width, b.Height)) & QRect(0, 0, target->width(), target->height());
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) clip &= system;
+  if (dc.hasClipping()) clip &= t.map(dc.clipRegion());
+  uint8_t* bits = target->bits();
+  const qsizetype stride = target->bytesPerLine();
+  for (const QRect& r : clip) {
+    const int w = r.width();
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+      const auto* from = reinterpret_cast<const uint32_t*>(b.Rows[size_t(b.Height - 1 - (row - top))]) + (r.left() - left);
+      auto* to = reinterpret_cast<uint32_t*>(bits + row * stride) + r.left();
+      // The fourth byte is not alpha here: the picture is opaque.
+      for (int i = 0; i < w; ++i) to[i] = from[i] | 0xFF000000u;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -171,6 +210,10 @@ void TRVFastRGB::Tile(TRVFastRGB& dest) {
 }
 
 // ---------------------------------------------------------------- 32 bits
+
+void TRVFastBMP::Draw(QPainter& dc, int x, int y) {
+  if (!BlitUpright(dc, *this, x, y)) TRVFastRGB::Draw(dc, x, y);
+}
 
 void TRVFastBMP::ResizeBitmap(int w, int h) {
   if (w == Width && h == Height && (Bits || w == 0 || h == 0)) return;

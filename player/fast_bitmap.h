@@ -68,6 +68,8 @@ class TRVFastBMP : public TRVFastRGB {
   // Sized only through ResizeBitmap; SetSize forwards to it.
   void SetSize(int w, int h) override { ResizeBitmap(w, h); }
   void ResizeBitmap(int w, int h);
+  // Copies the rows straight into a plain 32-bit paint target where it can.
+  void Draw(QPainter& dc, int x, int y) override;
   void SmoothResize(TRVFastRGB& dest) override;
   // Fourth byte ignored, as the screen draws it.
   QImage MemoryImage() const override;

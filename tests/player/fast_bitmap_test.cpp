@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -72,6 +73,78 @@ TEST(FastBitmap, DrawPutsTheBottomMemoryRowAtTheBottom) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(1 + x, 2 + y), 0xFF000000u | uint32_t(x << 4 | y)) << x << "," << y;
   EXPECT_EQ(out.pixel(0, 0), 0xFF777777u);
+}
+
+// Draw copies the rows itself where it can; every pixel must be what the flipped
+// drawImage gives, under any clip, move, scale, opacity and target format.
+TEST(FastBitmap, DrawGivesWhatTheFlippedImageGives) {
+  TRVFastBMP b;
+  b.ResizeBitmap(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) SetImagePixel(b, x, y, 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 50) << 8 | 0x5A);
+  struct Setup {
+    const char* name;
+    std::function<void(QPainter&)> set;
+  };
+  const Setup setups[] = {
+      {"plain", [](QPainter&) {}},
+      {"moved", [](QPainter& p) { p.translate(2, 1); }},
+      {"moved by half a pixel", [](QPainter& p) { p.translate(0.5, 0.5); }},
+      {"scaled", [](QPainter& p) { p.scale(2, 2); }},
+      {"clipped to two pieces",
+       [](QPainter& p) { p.setClipRegion(QRegion(1, 1, 3, 2) + QRegion(5, 3, 4, 4)); }},
+      {"moved and clipped",
+       [](QPainter& p) {
+         p.translate(-2, 3);
+         p.setClipRect(0, 0, 4, 9);
+       }},
+      {"source", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Source); }},
+      {"half opaque", [](QPainter& p) { p.setOpacity(0.5); }},
+      {"multiplied", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }},
+  };
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                QImage::Format_RGB16}) {
+    for (const Setup& setup : setups) {
+      QImage want(12, 10, format), got(12, 10, format);
+      want.fill(QColor(0x30, 0x60, 0x90, 0x80));
+      got.fill(QColor(0x30, 0x60, 0x90, 0x80));
+      {
+        QPainter p(&want);
+        setup.set(p);
+        b.TRVFastRGB::Draw(p, 1, 2);
+      }
+      {
+        QPainter p(&got);
+        setup.set(p);
+        b.Draw(p, 1, 2);
+      }
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+          ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << setup.name << ", format " << int(format) << " at " << x << ","
+                                                       << y;
+    }
+  }
+}
+
+// The fourth byte is not alpha: what it holds, the picture shows opaque.
+TEST(FastBitmap, DrawShowsThePictureOpaqueWhateverItsFourthByte) {
+  TRVFastBMP b;
+  b.ResizeBitmap(3, 1);
+  SetImagePixel(b, 0, 0, 0x00102030);
+  SetImagePixel(b, 1, 0, 0x80405060);
+  SetImagePixel(b, 2, 0, 0xFF708090);
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    QImage out(3, 1, format);
+    out.fill(Qt::transparent);
+    {
+      QPainter p(&out);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      b.Draw(p, 0, 0);
+    }
+    EXPECT_EQ(out.pixel(0, 0), 0xFF102030u);
+    EXPECT_EQ(out.pixel(1, 0), 0xFF405060u);
+    EXPECT_EQ(out.pixel(2, 0), 0xFF708090u);
+  }
 }
 
 TEST(FastBitmap, StretchDrawIsNearestNeighbour) {
@@ -362,6 +435,23 @@ TEST_F(FastImgTest, CenterFillsAroundASmallBitmap) {
   img.resize(2, 2);
   const QImage big = Render(2, 2, [&](QPainter& p) { img.PaintImage(p); });
   EXPECT_EQ(big.pixel(0, 0), 0xFF000011u);
+}
+
+// A control painted through its widget's own paint: only the region asked for changes.
+TEST_F(FastImgTest, APaintOfPartOfTheControlDrawsOnlyThatPart) {
+  TRVFastBMP b;
+  Sample(b);
+  TRVFastIMG img;
+  img.resize(4, 4);
+  img.SetBitmap(&b);
+  QImage out(4, 4, QImage::Format_ARGB32_Premultiplied);
+  out.fill(0xFF777777);
+  const QRegion part = QRegion(0, 0, 1, 4) + QRegion(2, 1, 2, 2);
+  img.render(&out, QPoint(), part, QWidget::RenderFlags());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(out.pixel(x, y), part.contains(QPoint(x, y)) ? 0xFF000000u | uint32_t(x << 4 | y) : 0xFF777777u)
+          << x << "," << y;
 }
 
 TEST_F(FastImgTest, AutoSizeAndResizeStyle) {
