@@ -67,7 +67,10 @@ void BM_DecompressBufferVsUncompress(benchmark::State& state) {
   const auto& in = Sample();
   std::vector<uint8_t> packed;
   tuvo::CompressBuffer(in.data(), static_cast<int32_t>(in.size()), packed);
+  // Both inflate into a buffer that already has its size: zlib's is made here, ours by
+  // one call before the timing.
   std::vector<uint8_t> ours;
+  tuvo::DecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), ours);
   std::vector<uint8_t> theirs(in.size());
   double oursTime = 0, zlibTime = 0;
   bool oursFirst = true;

@@ -1,6 +1,7 @@
 // Whole-buffer zlib compression: one buffer in, one complete zlib stream out, and back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,9 @@ int CompressCheck(int code);
 int DecompressCheck(int code);
 // The message of a zlib result code ("data error", "buffer error", ...).
 std::string ZLibMessage(int code);
+
+// The Adler-32 check value of the bytes, as zlib's adler32 gives it (starting from 1).
+uint32_t Adler32(const void* data, size_t size);
 
 void CompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>& out,
                     TCompressionLevel level = clDefault);

@@ -143,6 +143,76 @@ TEST(Compression, ABufferUsedAgainGivesExactlyTheNewBytes) {
   EXPECT_TRUE(out.empty());
 }
 
+TEST(Compression, Adler32MatchesZlibAtEveryLengthAndTheLargestBytes) {
+  // Lengths around the 16-byte steps, the 5552-byte blocks and their sums' limits.
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 70; ++n) lengths.push_back(n);
+  for (size_t n : {5535, 5536, 5551, 5552, 5553, 11104, 65521, 65536, 200003}) lengths.push_back(n);
+  const auto noise = Random(200003, 12);
+  const std::vector<uint8_t> ones(200003, 0xFF);
+  for (const auto* data : {&noise, &ones})
+    for (size_t n : lengths)
+      for (size_t at : {size_t(0), size_t(3)}) {
+        if (at + n > data->size()) continue;
+        const uint8_t* p = data->data() + at;
+        EXPECT_EQ(Adler32(p, n), uint32_t(adler32(adler32(0, nullptr, 0), p, uInt(n)))) << n << " at " << at;
+      }
+}
+
+TEST(Compression, EveryZlibWindowSizeAndTrailingBytes) {
+  // Repeats at every distance up to 3000 and some noise.
+  auto data = Random(40000, 13);
+  for (size_t i = 3000; i < data.size(); ++i)
+    if (i % 97 != 0) data[i] = data[i - 1 - (i * 7919) % 3000];
+  for (int windowBits = 9; windowBits <= 15; ++windowBits) {
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> packed(data.size() * 2 + 1024);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    EXPECT_EQ(DecompressBuffer(packed), data) << windowBits;
+    // Bytes after the check value are not read.
+    auto longer = packed;
+    longer.insert(longer.end(), {1, 2, 3, 4, 5});
+    EXPECT_EQ(DecompressBuffer(longer), data) << windowBits;
+  }
+}
+
+// The check value: any changed byte is a data error, a cut one a buffer error, and
+// neither leaves bytes behind.
+TEST(Compression, TheCheckValueIsCompared) {
+  for (size_t size : {size_t(1), size_t(5000), size_t(300000)}) {
+    const auto data = Random(size, 14);
+    const auto packed = CompressBuffer(data);
+    for (size_t back = 1; back <= 4; ++back) {
+      for (int bit = 0; bit < 8; ++bit) {
+        auto bad = packed;
+        bad[bad.size() - back] ^= uint8_t(1 << bit);
+        std::vector<uint8_t> out(size, 0xEE);
+        try {
+          DecompressBuffer(bad.data(), static_cast<int32_t>(bad.size()), out);
+          FAIL() << size << " byte " << back << " bit " << bit;
+        } catch (const EZDecompressionError& e) {
+          EXPECT_STREQ(e.what(), "data error");
+        }
+        EXPECT_TRUE(out.empty());
+      }
+      const std::vector<uint8_t> cut(packed.begin(), packed.end() - static_cast<long>(back));
+      try {
+        DecompressBuffer(cut);
+        FAIL() << size << " cut " << back;
+      } catch (const EZDecompressionError& e) {
+        EXPECT_STREQ(e.what(), "buffer error");
+      }
+    }
+  }
+}
+
 TEST(Compression, FlippedBytesNeverCrash) {
   const auto packed = CompressBuffer(Random(300, 5));
   for (size_t i = 0; i < packed.size(); ++i) {
