@@ -54,7 +54,7 @@ TColor TBitmapImage::EffectiveTransparentColor() const {
 void TRVBitmap::Changed() { HasAlpha = HasPartialAlpha(); }
 
 void TRVBitmap::Clear() {
-  pixels_ = {};
+  FreePixels();
   packed_.Clear();
   indices_.Clear();
   palette_.Clear();
@@ -212,7 +212,7 @@ void TRVBitmap::Unpack() {
   const int64_t expected = int64_t(Width) * Height * 4;
   if (expected > kMaxPixelBytes || !PlausiblePacked(expected, packed_.Size()))
     throw EZDecompressionError("picture data does not match its size");
-  pixels_ = {};
+  FreePixels();
   // One spare element tells a stream that is too long from one that fits exactly.
   std::vector<uint32_t> out(size_t(expected / 4) + 1);
   z_stream z{};
@@ -243,7 +243,7 @@ void TRVBitmap::Unpack() {
 bool TRVBitmap::DropPixels() {
   if (pixels_.empty()) return true;
   if (!PackedIsCurrent()) return false;
-  std::vector<uint32_t>().swap(pixels_);
+  FreePixels();
   return true;
 }
 
@@ -256,7 +256,7 @@ void TRVBitmap::Pack() {
     out.shrink_to_fit();  // the packer's room for the worst case is not kept
     packed_.Assign(std::move(out));
   }
-  pixels_ = {};
+  FreePixels();
   indices_.Clear();
   palette_.Clear();
   packedCurrent_ = true;

@@ -36,13 +36,14 @@ class TRVBlock {
   int32_t Size() const { return view_ ? viewSize_ : static_cast<int32_t>(own_.size()); }
   bool Empty() const { return Size() == 0; }
   bool IsView() const { return view_ != nullptr; }
+  // Swapped out, not assigned {}: that would keep the bytes' room allocated.
   void Clear() {
-    own_ = {};
+    std::vector<uint8_t>().swap(own_);
     view_ = nullptr;
     viewSize_ = 0;
   }
   void SetView(const uint8_t* data, int32_t size) {
-    own_ = {};
+    std::vector<uint8_t>().swap(own_);
     view_ = size > 0 ? data : nullptr;
     viewSize_ = size > 0 ? size : 0;
   }
@@ -170,6 +171,8 @@ class TRVBitmap {
   // The packed copy holds the same pixels as the unpacked array.
   bool PackedIsCurrent() const { return packedCurrent_ && !packed_.Empty(); }
   int32_t PixelSize() const { return static_cast<int32_t>(pixels_.size() * 4); }
+  // Bytes the unpacked pixels keep allocated (their room, which may outlast their count).
+  int64_t PixelMemory() const { return static_cast<int64_t>(pixels_.capacity() * 4); }
   int32_t PackedSize() const { return packed_.Size(); }
   int32_t IndexSize() const { return indices_.Size(); }
   int32_t PaletteSize() const { return palette_.Size(); }
@@ -189,6 +192,8 @@ class TRVBitmap {
 
  private:
   void EnsurePixels();
+  // Frees the unpacked pixels' memory (assigning {} would keep it allocated).
+  void FreePixels() { std::vector<uint32_t>().swap(pixels_); }
   void TouchPixels() { packedCurrent_ = false; }
   void CheckIndexed() const;
   void ConvertIndexedToPixels();

@@ -547,7 +547,7 @@ void TRVBitmap::WriteOpaqueRuns(TMemoryStream* stream, TRVRect& bounds, TRVPoint
     }
   }
   // The packed copy is enough to bring the pixels back on the next read.
-  if (PackedIsCurrent() && !pixels_.empty()) pixels_ = {};
+  if (PackedIsCurrent() && !pixels_.empty()) FreePixels();
 }
 
 }  // namespace tuvo

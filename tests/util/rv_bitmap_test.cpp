@@ -235,6 +235,38 @@ TEST(RVBitmapStorage, PackUnpackRoundTrip) {
   EXPECT_EQ(Values(pic), k2x3);
 }
 
+// Whatever lets the unpacked pixels go gives their memory back, not only their count:
+// a character holding thousands of frames depends on it.
+TEST(RVBitmapStorage, LettingThePixelsGoFreesTheirMemory) {
+  const struct {
+    const char* name;
+    void (*let)(TRVBitmap&);
+  } kCases[] = {
+      {"pack", [](TRVBitmap& p) { p.Pack(); }},
+      {"drop", [](TRVBitmap& p) { EXPECT_TRUE(p.DropPixels()); }},
+      {"first opaque pixel",
+       [](TRVBitmap& p) {
+         TRVRect bounds;
+         TRVPoint first;
+         p.Transparent = true;
+         p.TransparentColor = k2x3[0];
+         p.WriteOpaqueRuns(nullptr, bounds, first, true);
+         EXPECT_EQ(first.x, 1);
+       }},
+      {"clear", [](TRVBitmap& p) { p.Clear(); }},
+  };
+  for (const auto& c : kCases) {
+    TRVBitmap pic;
+    Fill(pic, 2, 3, k2x3);
+    pic.Pack();
+    ASSERT_NE(pic.Pixels(), nullptr) << c.name;
+    EXPECT_GE(pic.PixelMemory(), 24) << c.name;
+    c.let(pic);
+    EXPECT_FALSE(pic.HasPixels()) << c.name;
+    EXPECT_EQ(pic.PixelMemory(), 0) << c.name;
+  }
+}
+
 TEST(RVBitmapStorage, ReadingAPackedPictureUnpacksIt) {
   TRVBitmap pic;
   Fill(pic, 2, 3, k2x3);
