@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Speed against zlib called directly, for the summary.
+double g_compressVsZlib = 0, g_decompressVsZlib = 0;
 
 // Picture-like data: runs of one value mixed with noise, compresses about 3:1.
 const std::vector<uint8_t>& Sample() {
@@ -59,7 +63,7 @@ void BM_CompressBufferVsCompress2(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
   state.counters["size_ratio"] = static_cast<double>(ours.size()) / static_cast<double>(in.size());
   // At least 0.95: no copies beyond what zlib itself does.
-  state.counters["speed_vs_zlib"] = zlibTime / oursTime;
+  state.counters["speed_vs_zlib"] = g_compressVsZlib = zlibTime / oursTime;
 }
 BENCHMARK(BM_CompressBufferVsCompress2)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -97,7 +101,7 @@ void BM_DecompressBufferVsUncompress(benchmark::State& state) {
   }
   if (ours != in) state.SkipWithError("round trip differs");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
-  state.counters["speed_vs_zlib"] = zlibTime / oursTime;
+  state.counters["speed_vs_zlib"] = g_decompressVsZlib = zlibTime / oursTime;
 }
 BENCHMARK(BM_DecompressBufferVsUncompress)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -155,4 +159,13 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_compressVsZlib > 0)
+    std::printf("CompressBuffer speed / compress2 speed: %.3f (target >= 0.95)\n", g_compressVsZlib);
+  if (g_decompressVsZlib > 0)
+    std::printf("DecompressBuffer speed / uncompress speed, in turn: %.3f (target >= 1.0)\n", g_decompressVsZlib);
+  return 0;
+}
