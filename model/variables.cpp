@@ -440,13 +440,10 @@ std::string TTuvoVariable::AsText() const {
   return {};
 }
 
-int32_t TTuvoVariable::AsInteger() const {
+int32_t TTuvoVariable::ConvertedInteger() const {
   if (ValueType == vtInteger) {
     // A user variable's value is its own: read it without copying.
-    if (!IsSystem()) {
-      if (const int32_t* i = std::get_if<int32_t>(&Value)) return *i;
-      return VarToInt(Value);
-    }
+    if (!IsSystem()) return VarToInt(Value);
     return VarToInt(GetValue());
   }
   if (ValueType == vtString) return TextToIntSafe(VarToText(GetValue()));

@@ -69,7 +69,12 @@ class TTuvoVariable {
   // SetValue of an integer.
   void SetInteger(int32_t value);
   std::string AsText() const;
-  int32_t AsInteger() const;
+  int32_t AsInteger() const {
+    // A user's integer is read where it lies; anything else is converted.
+    if (const int32_t* i = std::get_if<int32_t>(&Value); i && ValueType == vtInteger && !IsSystem()) return *i;
+    return ConvertedInteger();
+  }
+  int32_t ConvertedInteger() const;  // AsInteger the long way
 };
 using TTuvoVariableList = std::vector<std::unique_ptr<TTuvoVariable>>;
 

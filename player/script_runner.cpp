@@ -843,6 +843,11 @@ std::string ConditionQuotes(const std::string& source) {
 // The integer a result's "%.10g" text converts to (0 for "True", fractions, exponents).
 int32_t ResultToInteger(double v, bool isBoolean) {
   if (isBoolean && ((v > -0.1 && v < 0.1) || (v > 0.9 && v < 1.1))) return 0;  // "True" / "False"
+  if (v >= -2147483648.0 && v <= 2147483647.0) {
+    // The common case first: a whole number that fits (what the test below gives too).
+    const auto whole = static_cast<int32_t>(v);
+    if (static_cast<double>(whole) == v) return whole;
+  }
   if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e10) {
     // Ten significant digits hold every such whole number: its text is its digits.
     return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<int32_t>(v) : 0;

@@ -562,6 +562,15 @@ TEST_F(Eval, IntegersAndConditions) {
   EXPECT_EQ(runner.EvalInteger("<%n%> * <%N%>"), 49);
   EXPECT_EQ(runner.EvalInteger("1 = 1"), 0);  // "True" is no number
   EXPECT_EQ(runner.EvalInteger("x"), 0);     // NaN
+  // Whole numbers at and beyond the 32-bit edges, fractions and exponents.
+  EXPECT_EQ(runner.EvalInteger("-2147483648"), INT32_MIN);
+  EXPECT_EQ(runner.EvalInteger("2147483647"), INT32_MAX);
+  EXPECT_EQ(runner.EvalInteger("2147483648"), 0);
+  EXPECT_EQ(runner.EvalInteger("-2147483649"), 0);
+  EXPECT_EQ(runner.EvalInteger("1e10"), 0);
+  EXPECT_EQ(runner.EvalInteger("-(0)"), 0);
+  EXPECT_EQ(runner.EvalInteger("10 / 4 * 2"), 5);
+  EXPECT_EQ(runner.EvalInteger("1 / 3"), 0);
   EXPECT_THROW(runner.EvalInteger("1 +"), EParserException);
   EXPECT_TRUE(runner.EvalCondition("<%n%> = 7"));
   EXPECT_TRUE(runner.EvalCondition("<%n%> + <%n%> = 14"));
