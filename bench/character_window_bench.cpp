@@ -115,15 +115,29 @@ class PaintCounter : public QObject {
   }
 };
 
-// Shape: consecutive frames have different outlines (the window's shape is sent each
-// time), else one outline in two colours, as in a walk (the shape stays).
-void PaintFrames(benchmark::State& state, bool perPixel, bool shapeChanges = true) {
+// How consecutive frames differ: the outline moves (the window's shape changes each
+// time), the colours change inside one outline (the shape stays), or only the eyes close.
+enum class TChange { Outline, Colours, Eyes };
+
+std::unique_ptr<TTuvoFrame> Blinked(bool alpha) {
+  auto f = MakeFrame(alpha, 0);
+  std::vector<uint32_t> px(f->Picture->Pixels(), f->Picture->Pixels() + size_t(kSide) * kSide);
+  for (int y = 90; y < 102; ++y)
+    for (int x = 100; x < 156; ++x) px[size_t(y) * kSide + x] = 0xFF302010;
+  f->Picture->SetPixels(std::move(px));
+  f->Picture->Changed();
+  return f;
+}
+
+void PaintFrames(benchmark::State& state, bool perPixel, TChange change = TChange::Outline) {
   App();
   TFormKPFPlayer::ForceComposited = perPixel ? 1 : 0;
   TFormKPFPlayer engine;
   engine.AfterConstruction();
   engine.CreateRunTimeObjects();
-  std::unique_ptr<TTuvoFrame> frames[2] = {MakeFrame(perPixel, 0), MakeFrame(perPixel, shapeChanges ? 3 : 0, 0x40)};
+  std::unique_ptr<TTuvoFrame> frames[2] = {MakeFrame(perPixel, 0), change == TChange::Outline ? MakeFrame(perPixel, 3)
+                                                                  : change == TChange::Colours ? MakeFrame(perPixel, 0, 0x40)
+                                                                                               : Blinked(perPixel)};
   engine.PaintFrame(0, 0, frames[0].get(), 0);
   engine.SetCharacterVisible(true);
   QWidget* window = engine.CharacterWindow();
@@ -161,10 +175,12 @@ void BM_PaintFrameCopyReference(benchmark::State& state) {
 }
 
 void BM_PaintFramePerPixel(benchmark::State& state) { PaintFrames(state, true); }
+void BM_PaintFramePerPixelBlink(benchmark::State& state) { PaintFrames(state, true, TChange::Eyes); }
 void BM_PaintFrameRegion(benchmark::State& state) { PaintFrames(state, false); }
-void BM_PaintFrameRegionSameShape(benchmark::State& state) { PaintFrames(state, false, false); }
+void BM_PaintFrameRegionSameShape(benchmark::State& state) { PaintFrames(state, false, TChange::Colours); }
 BENCHMARK(BM_PaintFrameCopyReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFramePerPixel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFramePerPixelBlink)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFrameRegion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFrameRegionSameShape)->Unit(benchmark::kMicrosecond);
 
@@ -244,6 +260,8 @@ class BudgetReporter : public benchmark::ConsoleReporter {
       std::printf("%s: %.1f us per frame, %.2f %% of a 16.7 ms frame (target <= %s %%)", name.c_str(), us,
                   us / kFrameBudgetUs * 100, perPixel ? "0.5" : "2");
       if (copyUs_ > 0) std::printf(", %.1f x copying 256 KB", us / copyUs_);
+      // The rest of the wall time the X server spends on the paint while Qt waits for it.
+      std::printf(", %.1f us of it on this thread's CPU", r.GetAdjustedCPUTime());
       const auto pool = r.counters.find("pool_wakeups");
       if (pool != r.counters.end()) std::printf(", %.2f thread-pool wake-ups per paint", double(pool->second));
       std::printf("\n");

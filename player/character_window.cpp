@@ -257,28 +257,30 @@ void TFormKPFPlayer::ApplyInputShape() {
 
 namespace {
 
-void PremultiplyRowPlain(const uint32_t* row, uint32_t* out, int x, int w, bool keyed, uint32_t key,
-                         uint64_t* shown) {
+void PremultiplyRowPlain(const uint32_t* row, uint32_t* out, int x, int w, bool keyed, uint32_t key, uint64_t* shown,
+                         uint64_t* changed) {
   const auto& pm = PremultiplyTable();
   for (; x < w; ++x) {
     const uint32_t v = row[x];
     const uint32_t a = v >> 24;
-    if ((keyed && v == key) || a == 0) {
-      out[x] = 0;
-      continue;
+    uint32_t p = 0;
+    if (!((keyed && v == key) || a == 0)) {
+      p = (a << 24) | uint32_t(pm[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(pm[((v >> 8) & 0xFF) * 256 + a]) << 8 |
+          pm[(v & 0xFF) * 256 + a];
+      shown[x >> 6] |= uint64_t{1} << (x & 63);
     }
-    out[x] = (a << 24) | uint32_t(pm[((v >> 16) & 0xFF) * 256 + a]) << 16 | uint32_t(pm[((v >> 8) & 0xFF) * 256 + a]) << 8 |
-             pm[(v & 0xFF) * 256 + a];
-    shown[x >> 6] |= uint64_t{1} << (x & 63);
+    if (changed && out[x] != p) changed[x >> 6] |= uint64_t{1} << (x & 63);
+    out[x] = p;
   }
 }
 
 // c x a / 255 rounded is ((t + 128) x 257) >> 16 with t = c x a, exact for every c and
 // a, and all of it fits 16-bit lanes. The alpha lane is multiplied by 255 and so keeps
-// its value.
+// its value. With Diff the pixels are also held against what out had.
 #if defined(__SSE2__)
-template <bool Keyed>
-int PremultiplyRowSse2(const uint32_t* row, uint32_t* out, int x, int w, uint32_t key, uint64_t* shown) {
+template <bool Keyed, bool Diff>
+int PremultiplyRowSse2(const uint32_t* row, uint32_t* out, int x, int w, uint32_t key, uint64_t* shown,
+                       uint64_t* changed) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
   const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
@@ -289,35 +291,45 @@ int PremultiplyRowSse2(const uint32_t* row, uint32_t* out, int x, int w, uint32_
     const __m128i a = _mm_or_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xFF), 0xFF), alphaLane);
     return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(wide, a), half), by257);
   };
-  auto four = [&](int at) {
+  // Four pixels; the bits of those that stay visible, and of those that differ.
+  auto four = [&](int at, unsigned& differ) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
     __m128i p = _mm_packus_epi16(premultiply(_mm_unpacklo_epi8(v, zero)), premultiply(_mm_unpackhi_epi8(v, zero)));
     if constexpr (Keyed) p = _mm_andnot_si128(_mm_cmpeq_epi32(v, keyV), p);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), p);
-    return _mm_cmpeq_epi32(_mm_and_si128(p, alphaBits), zero);  // all ones where clear
+    auto* to = reinterpret_cast<__m128i*>(out + at);
+    if constexpr (Diff)
+      differ = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(to), p)))) & 0xFu;
+    _mm_storeu_si128(to, p);
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(p, alphaBits), zero);
+    return ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(clear))) & 0xFu;
   };
-  // Sixteen pixels give sixteen bits of shown at once; each word is written once.
+  // Each word of bits is written once.
   for (; x % 64 == 0 && x + 64 <= w; x += 64) {
-    uint64_t word = 0;
-    for (int k = 0; k < 64; k += 16) {
-      const __m128i c01 = _mm_packs_epi32(four(x + k), four(x + k + 4));
-      const __m128i c23 = _mm_packs_epi32(four(x + k + 8), four(x + k + 12));
-      word |= uint64_t(~unsigned(_mm_movemask_epi8(_mm_packs_epi16(c01, c23))) & 0xFFFFu) << k;
+    uint64_t word = 0, differ = 0;
+    for (int k = 0; k < 64; k += 4) {
+      unsigned d = 0;
+      word |= uint64_t(four(x + k, d)) << k;
+      differ |= uint64_t(d) << k;
     }
     shown[x >> 6] = word;
+    if constexpr (Diff) changed[x >> 6] = differ;
   }
-  for (; x + 4 <= w; x += 4)
-    shown[x >> 6] |= uint64_t(~unsigned(_mm_movemask_ps(_mm_castsi128_ps(four(x)))) & 0xFu) << (x & 63);
+  for (; x + 4 <= w; x += 4) {
+    unsigned d = 0;
+    shown[x >> 6] |= uint64_t(four(x, d)) << (x & 63);
+    if constexpr (Diff) changed[x >> 6] |= uint64_t(d) << (x & 63);
+  }
   return x;
 }
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TUVO_HAVE_AVX2_ROWS 1
-// Eight pixels; the bits of those that stay visible. (Lambdas would not take the target.)
-template <bool Keyed>
-__attribute__((target("avx2"))) inline unsigned PremultiplyEightAvx2(const uint32_t* row, uint32_t* out,
-                                                                     __m256i keyV) {
+// Eight pixels; the bits of those that stay visible, and of those that differ.
+// (Lambdas would not take the target.)
+template <bool Keyed, bool Diff>
+__attribute__((target("avx2"))) inline unsigned PremultiplyEightAvx2(const uint32_t* row, uint32_t* out, __m256i keyV,
+                                                                     unsigned& differ) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaLane = _mm256_set1_epi64x(int64_t{255} << 48);
   const __m256i half = _mm256_set1_epi16(128);
@@ -334,21 +346,33 @@ __attribute__((target("avx2"))) inline unsigned PremultiplyEightAvx2(const uint3
   const __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), aHi), half), by257);
   __m256i p = _mm256_packus_epi16(lo, hi);
   if constexpr (Keyed) p = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, keyV), p);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), p);
+  auto* to = reinterpret_cast<__m256i*>(out);
+  if constexpr (Diff)
+    differ = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_loadu_si256(to), p)))) & 0xFFu;
+  _mm256_storeu_si256(to, p);
   const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(p, _mm256_set1_epi32(int(0xFF000000u))), zero);
   return ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(clear))) & 0xFFu;
 }
 
-template <bool Keyed>
-__attribute__((target("avx2"))) int PremultiplyRowAvx2(const uint32_t* row, uint32_t* out, int x, int w,
-                                                      uint32_t key, uint64_t* shown) {
+template <bool Keyed, bool Diff>
+__attribute__((target("avx2"))) int PremultiplyRowAvx2(const uint32_t* row, uint32_t* out, int x, int w, uint32_t key,
+                                                      uint64_t* shown, uint64_t* changed) {
   const __m256i keyV = _mm256_set1_epi32(int(key));
   for (; x % 64 == 0 && x + 64 <= w; x += 64) {
-    uint64_t word = 0;
-    for (int k = 0; k < 64; k += 8) word |= uint64_t(PremultiplyEightAvx2<Keyed>(row + x + k, out + x + k, keyV)) << k;
+    uint64_t word = 0, differ = 0;
+    for (int k = 0; k < 64; k += 8) {
+      unsigned d = 0;
+      word |= uint64_t(PremultiplyEightAvx2<Keyed, Diff>(row + x + k, out + x + k, keyV, d)) << k;
+      differ |= uint64_t(d) << k;
+    }
     shown[x >> 6] = word;
+    if constexpr (Diff) changed[x >> 6] = differ;
   }
-  for (; x + 8 <= w; x += 8) shown[x >> 6] |= uint64_t(PremultiplyEightAvx2<Keyed>(row + x, out + x, keyV)) << (x & 63);
+  for (; x + 8 <= w; x += 8) {
+    unsigned d = 0;
+    shown[x >> 6] |= uint64_t(PremultiplyEightAvx2<Keyed, Diff>(row + x, out + x, keyV, d)) << (x & 63);
+    if constexpr (Diff) changed[x >> 6] |= uint64_t(d) << (x & 63);
+  }
   return x;
 }
 
@@ -369,33 +393,56 @@ int NextBit(const uint64_t* bits, int w, int from, bool set) {
   return w;
 }
 
-}  // namespace
+// One past the last set bit, or 0.
+int EndOfBits(const uint64_t* bits, int w) {
+  for (int i = (w + 63) / 64 - 1; i >= 0; --i)
+    if (bits[i]) return i * 64 + 64 - std::countl_zero(bits[i]);
+  return 0;
+}
 
-void PremultiplyRow(const uint32_t* row, uint32_t* out, int w, bool keyed, uint32_t key, uint64_t* shown,
-                    TRowCode code) {
+template <bool Diff>
+void PremultiplyRowWith(const uint32_t* row, uint32_t* out, int w, bool keyed, uint32_t key, uint64_t* shown,
+                        uint64_t* changed, TRowCode code) {
   int x = 0;
 #if defined(TUVO_HAVE_AVX2_ROWS)
   if (code == TRowCode::Fastest && CpuHasAvx2())
-    x = keyed ? PremultiplyRowAvx2<true>(row, out, x, w, key, shown) : PremultiplyRowAvx2<false>(row, out, x, w, key, shown);
+    x = keyed ? PremultiplyRowAvx2<true, Diff>(row, out, x, w, key, shown, changed)
+              : PremultiplyRowAvx2<false, Diff>(row, out, x, w, key, shown, changed);
 #endif
 #if defined(__SSE2__)
   if (code != TRowCode::Plain)
-    x = keyed ? PremultiplyRowSse2<true>(row, out, x, w, key, shown) : PremultiplyRowSse2<false>(row, out, x, w, key, shown);
+    x = keyed ? PremultiplyRowSse2<true, Diff>(row, out, x, w, key, shown, changed)
+              : PremultiplyRowSse2<false, Diff>(row, out, x, w, key, shown, changed);
 #endif
-  PremultiplyRowPlain(row, out, x, w, keyed, key, shown);
+  PremultiplyRowPlain(row, out, x, w, keyed, key, shown, changed);
+}
+
+}  // namespace
+
+void PremultiplyRow(const uint32_t* row, uint32_t* out, int w, bool keyed, uint32_t key, uint64_t* shown,
+                    uint64_t* changed, TRowCode code) {
+  if (changed)
+    PremultiplyRowWith<true>(row, out, w, keyed, key, shown, changed, code);
+  else
+    PremultiplyRowWith<false>(row, out, w, keyed, key, shown, nullptr, code);
 }
 
 void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
   const int w = picture.Width, h = picture.Height;
-  if (FrameBitmap.width() != w || FrameBitmap.height() != h || FrameBitmap.format() != QImage::Format_ARGB32_Premultiplied)
-    FrameBitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  // The window shows the frame before in full: only what differs from it needs painting.
+  const bool sameSize = FrameBitmap.width() == w && FrameBitmap.height() == h &&
+                        FrameBitmap.format() == QImage::Format_ARGB32_Premultiplied;
+  PartialPaint_ = sameSize && PerPixelMode && !FrameHidden && Window_ && Window_->size() == QSize(w, h);
+  int changedLeft = w, changedRight = 0, changedTop = h, changedBottom = 0;
+  if (!sameSize) FrameBitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+
   const bool keyed = picture.Transparent;
   const uint32_t key = picture.TransparentColor;
   const uint32_t* px = picture.Pixels();
   // bits() once: scanLine() would ask for a private copy on every row.
   uint8_t* bits = FrameBitmap.bits();
   const qsizetype stride = FrameBitmap.bytesPerLine();
-  std::array<uint64_t, (65535 + 63) / 64> shown;  // a picture is at most 65535 wide
+  std::array<uint64_t, (65535 + 63) / 64> shown, changed;  // a picture is at most 65535 wide
   const size_t words = size_t(w + 63) / 64;
   std::vector<uint32_t> values;  // rows of a picture read through ValueAt
   if (!px) values.resize(size_t(w));
@@ -408,13 +455,29 @@ void TFormKPFPlayer::ShowPerPixel(TRVBitmap& picture) {
     if (!px)
       for (int x = 0; x < w; ++x) values[size_t(x)] = picture.ValueAt(size_t(y) * w + x);
     std::fill_n(shown.begin(), words, 0);
-    PremultiplyRow(row, out, w, keyed, key, shown.data());
+    if (PartialPaint_) {
+      std::fill_n(changed.begin(), words, 0);
+      PremultiplyRow(row, out, w, keyed, key, shown.data(), changed.data());
+      const int first = NextBit(changed.data(), w, 0, true);
+      if (first < w) {
+        const int last = EndOfBits(changed.data(), w);
+        changedLeft = std::min(changedLeft, first);
+        changedRight = std::max(changedRight, last);
+        changedTop = std::min(changedTop, y);
+        changedBottom = y + 1;
+      }
+    } else {
+      PremultiplyRow(row, out, w, keyed, key, shown.data(), nullptr);
+    }
     for (int x = NextBit(shown.data(), w, 0, true); x < w;) {
       const int end = NextBit(shown.data(), w, x, false);
       rects.push_back({x, y, end, y + 1});
       x = NextBit(shown.data(), w, end, true);
     }
   }
+  PerPixelChange_ = !PartialPaint_             ? QRect(0, 0, w, h)
+                    : changedLeft < changedRight ? QRect(QPoint(changedLeft, changedTop), QPoint(changedRight - 1, changedBottom - 1))
+                                                 : QRect();
   if (!InputShapeSet_ || rects != InputShape_ || !PerPixelMode) {
     InputShape_.swap(rects);
     InputShapeSet_ = true;
@@ -487,7 +550,11 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
     }
   }
   WindowRegion.assign(slot.Mask.Memory(), slot.Mask.Memory() + slot.Mask.Size());
-  Window_->update();
+  if (perPixel && PartialPaint_) {
+    if (!PerPixelChange_.isEmpty()) Window_->update(PerPixelChange_);
+  } else {
+    Window_->update();
+  }
 }
 
 void TFormKPFPlayer::SetCharacterCursor(int32_t Item) {

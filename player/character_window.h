@@ -33,11 +33,12 @@ bool ProjectCursor(TKPF& Project, int32_t Item, QCursor& Cursor);
 const std::array<uint8_t, 65536>& PremultiplyTable();
 
 // One row of a per-pixel frame: premultiplied, the key colour (when keyed) clear, and
-// bit x of shown set where alpha is above 0 (shown: (w + 63) / 64 words, cleared by the
-// caller). Plain and Sse2 are there for tests to hold the fastest code against.
+// bit x of shown set where alpha is above 0. With changed, bit x of it is set too where
+// the pixel differs from what out held. (Bits: (w + 63) / 64 words, cleared by the
+// caller.) Plain and Sse2 are there for tests to hold the fastest code against.
 enum class TRowCode { Plain, Sse2, Fastest };
 void PremultiplyRow(const uint32_t* row, uint32_t* out, int w, bool keyed, uint32_t key, uint64_t* shown,
-                    TRowCode code = TRowCode::Fastest);
+                    uint64_t* changed = nullptr, TRowCode code = TRowCode::Fastest);
 
 // The region of an opaque run list (Int16 StartX, Y, EndX per run); rects are also
 // returned in region-data form (left, top, right, bottom per rectangle).
@@ -102,6 +103,8 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   TFrameShape WindowShape;   // the shape in force
   // Counts for tests: how often a shape went to the window.
   int ShapeChanges = 0;
+  // The part of the window the last per-pixel frame changed (all of it after any other frame).
+  QRect PerPixelChange() const { return PerPixelChange_; }
   // Where a per-pixel frame takes clicks (one rectangle per run of visible pixels).
   const std::vector<platform::Rect>& InputShapeRects() const { return InputShape_; }
 
@@ -129,6 +132,9 @@ class TFormKPFPlayer : public TCustomKPFPlayer {
   bool PendingPaint_ = false;
   TFrameShape PendingFrameShape_;
   std::vector<uint8_t> PerPixelMask_;  // opaque runs of the last per-pixel frame
+  // A per-pixel frame after one of the same size: only the part that differs is painted.
+  bool PartialPaint_ = false;
+  QRect PerPixelChange_;
 };
 
 }  // namespace tuvo

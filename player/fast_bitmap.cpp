@@ -68,7 +68,14 @@ bool BlitUpright(QPainter& dc, const TRVFastBMP& b, int x, int y) {
       const auto* from = reinterpret_cast<const uint32_t*>(b.Rows[size_t(b.Height - 1 - (row - top))]) + (r.left() - left);
       auto* to = reinterpret_cast<uint32_t*>(bits + row * stride) + r.left();
       // The fourth byte is not alpha here: the picture is opaque.
-      for (int i = 0; i < w; ++i) to[i] = from[i] | 0xFF000000u;
+      int i = 0;
+#if defined(__SSE2__)
+      const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+      for (; i + 4 <= w; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), opaque));
+#endif
+      for (; i < w; ++i) to[i] = from[i] | 0xFF000000u;
     }
   }
   return true;

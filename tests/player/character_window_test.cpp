@@ -90,19 +90,27 @@ TEST(CharacterWindowShape, PremultipliedRowsAreTheSameInEveryCode) {
         v = (r & 3) == 0 ? K : (r & 3) == 1 ? (r & 0x00FFFFFF) : (r & 0x30) ? (r | 0xFF000000) : r;
       }
     }
-    for (TRowCode code : codes) {
-      std::vector<uint32_t> out(size_t(c.w) + 9, 0xDEADBEEF);
-      std::vector<uint64_t> shown(size_t(c.w + 63) / 64 + 1, 0);
-      PremultiplyRow(row.data(), out.data(), c.w, c.keyed, K, shown.data(), code);
-      for (int x = 0; x < c.w; ++x) {
-        const uint32_t want = expected(row[size_t(x)], c.keyed);
-        ASSERT_EQ(out[size_t(x)], want) << "w " << c.w << " x " << x << " code " << int(code) << std::hex << " of "
-                                        << row[size_t(x)];
-        ASSERT_EQ((shown[size_t(x) / 64] >> (x % 64)) & 1, want >> 24 != 0 ? 1u : 0u) << "w " << c.w << " x " << x;
+    for (TRowCode code : codes)
+      for (bool diff : {false, true}) {
+        // What the row held before: every third pixel already the new one.
+        std::vector<uint32_t> out(size_t(c.w) + 9, 0xDEADBEEF);
+        for (int x = 0; x < c.w; ++x) out[size_t(x)] = expected(row[size_t(x)], c.keyed) ^ (x % 3 ? 1u << (x % 32) : 0u);
+        std::vector<uint64_t> shown(size_t(c.w + 63) / 64 + 1, 0), changed(shown.size(), 0);
+        PremultiplyRow(row.data(), out.data(), c.w, c.keyed, K, shown.data(), diff ? changed.data() : nullptr, code);
+        for (int x = 0; x < c.w; ++x) {
+          const uint32_t want = expected(row[size_t(x)], c.keyed);
+          ASSERT_EQ(out[size_t(x)], want) << "w " << c.w << " x " << x << " code " << int(code) << std::hex << " of "
+                                          << row[size_t(x)];
+          ASSERT_EQ((shown[size_t(x) / 64] >> (x % 64)) & 1, want >> 24 != 0 ? 1u : 0u) << "w " << c.w << " x " << x;
+          ASSERT_EQ((changed[size_t(x) / 64] >> (x % 64)) & 1, diff && x % 3 ? 1u : 0u)
+              << "w " << c.w << " x " << x << " code " << int(code);
+        }
+        for (size_t x = size_t(c.w); x < out.size(); ++x) ASSERT_EQ(out[x], 0xDEADBEEFu) << "written past the row";
+        for (int x = c.w; x < int(shown.size()) * 64; ++x) {
+          ASSERT_EQ((shown[size_t(x) / 64] >> (x % 64)) & 1, 0u);
+          ASSERT_EQ((changed[size_t(x) / 64] >> (x % 64)) & 1, 0u);
+        }
       }
-      for (size_t x = size_t(c.w); x < out.size(); ++x) ASSERT_EQ(out[x], 0xDEADBEEFu) << "written past the row";
-      for (int x = c.w; x < int(shown.size()) * 64; ++x) ASSERT_EQ((shown[size_t(x) / 64] >> (x % 64)) & 1, 0u);
-    }
   }
 }
 
@@ -240,6 +248,44 @@ TEST_F(WindowTest, PerPixelInputShapeIsTheRunsOfVisiblePixels) {
   EXPECT_EQ(e->InputShapeRects(), want);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(e->FrameBitmap.constScanLine(1))[71], 0u);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(e->FrameBitmap.constScanLine(2))[149], 0x40404040u);
+}
+
+// After a per-pixel frame of the same size only the part that differs is painted again,
+// and the frame image still holds all of the new frame.
+TEST_F(WindowTest, PerPixelFramesRepaintOnlyWhatChanged) {
+  Make(1);
+  const int w = 70, h = 5;
+  auto pixels = [&](uint32_t tint) {
+    std::vector<uint32_t> px(size_t(w) * h, 0x80404040);
+    for (int x = 0; x < w; ++x) px[size_t(x)] = K;
+    for (int y = 2; y < 4; ++y)
+      for (int x = 65; x < 68; ++x) px[size_t(y) * w + x] = tint;
+    return px;
+  };
+  auto a = Frame(w, h, pixels(0xFF102030));
+  auto b = Frame(w, h, pixels(0x40FFFFFF));
+  auto wide = Frame(w + 1, h, std::vector<uint32_t>(size_t(w + 1) * h, 0x80404040));
+  auto solid = Frame(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFF000000), false);
+  e->PaintFrame(0, 0, a.get(), 0);
+  EXPECT_EQ(e->PerPixelChange(), QRect(0, 0, w, h)) << "the first frame is painted in full";
+  e->PaintFrame(0, 0, b.get(), 0);
+  EXPECT_EQ(e->PerPixelChange(), QRect(65, 2, 3, 2));
+  TFormKPFPlayer fresh;
+  fresh.AfterConstruction();
+  fresh.CreateRunTimeObjects();
+  fresh.PaintFrame(0, 0, b.get(), 0);
+  EXPECT_EQ(e->FrameBitmap, fresh.FrameBitmap);
+  e->PaintFrame(0, 0, b.get(), 0);
+  EXPECT_TRUE(e->PerPixelChange().isEmpty()) << "the same frame again changes nothing";
+  // After a frame of another size, or one drawn another way, all of it is painted.
+  e->PaintFrame(0, 0, wide.get(), 0);
+  EXPECT_EQ(e->PerPixelChange(), QRect(0, 0, w + 1, h));
+  e->PaintFrame(0, 0, a.get(), 0);
+  EXPECT_EQ(e->PerPixelChange(), QRect(0, 0, w, h));
+  e->PaintFrame(0, 0, solid.get(), 0);
+  ASSERT_FALSE(e->PerPixelMode);
+  e->PaintFrame(0, 0, a.get(), 0);
+  EXPECT_EQ(e->PerPixelChange(), QRect(0, 0, w, h));
 }
 
 TEST_F(WindowTest, WithoutACompositorAlphaIsIgnored) {

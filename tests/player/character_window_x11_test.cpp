@@ -228,6 +228,31 @@ TEST_F(CharacterOnX, DISABLED_PerPixelPathWithACompositor) {
   QRegion want = QRegion(0, 0, 2, 4) + QRegion(4, 1, 1, 1) + QRegion(4, 3, 1, 1);
   EXPECT_EQ(taken, want);
 
+  // The next frame differs in two pixels: only they are painted again, and the screen
+  // shows the new frame in full.
+  auto next = TestFrame();
+  std::vector<uint32_t> px(next->Picture->Pixels(), next->Picture->Pixels() + 6 * 4);
+  px[1 * 6 + 0] = 0xFF0000FF;
+  px[3 * 6 + 4] = K;
+  next->Picture->SetPixels(px);
+  next->Picture->Changed();
+  e->PaintFrame(kX, kY, next.get(), 0);
+  EXPECT_EQ(e->PerPixelChange(), QRect(0, 1, 5, 3));
+  const QImage changed = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb got = changed.pixel(kX + x, kY + y);
+      if (x == 0 && y == 1)
+        ExpectNear(got, 0xFF0000FF, x, y);
+      else if (x < 2)
+        ExpectNear(got, 0xFFFF0000, x, y);
+      else if (x == 4 && y == 1)
+        ExpectNear(got, half, x, y);
+      else
+        ExpectNear(got, kBackground, x, y);
+    }
+  e->PaintFrame(kX, kY, frame.get(), 0);
+
   // The compositor quits: the next frame comes cut to its shape, not as a black box.
   compositor.terminate();
   compositor.waitForFinished(3000);
