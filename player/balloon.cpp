@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/own_moves.h"
 #include "player/application.h"
 #include "util/balloon_picture.h"
 #include "util/file_helpers.h"
@@ -49,6 +50,11 @@ class TBalloonWidget : public QWidget {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, shown);
+  }
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    // It follows the character step by step.
+    platform::TrustOwnMoves(windowHandle());
   }
 };
 

@@ -19,6 +19,7 @@
 
 #include "model/cursors.h"
 #include "platform/desktop_x11.h"
+#include "platform/own_moves.h"
 #include "player/application.h"
 #include "player/balloon.h"
 #include "player/host_form.h"
@@ -117,6 +118,8 @@ class TCharacterWidget : public QWidget {
     QWidget::showEvent(e);
     // A re-created native window (style change) has lost its input shape.
     engine_.ApplyInputShape();
+    // The character moves on most frames.
+    platform::TrustOwnMoves(windowHandle());
   }
   static TMouseButton Button(Qt::MouseButton b) {
     if (b == Qt::RightButton) return TMouseButton::mbRight;

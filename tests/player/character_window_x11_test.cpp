@@ -13,12 +13,14 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/desktop_x11.h"
 #include "actions/action_test_support.h"
@@ -320,6 +322,101 @@ TEST_F(CharacterOnX, DISABLED_AScriptMovesHidesAndShowsTheCharacter) {
   ExpectNear(shot.pixel(kX, kY), kBackground, 0, 0);
 }
 
+xcb_connection_t* X() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root; }
+
+// Where the X server has a window on the screen.
+QPoint ServerPos(uint64_t window) {
+  xcb_translate_coordinates_reply_t* r =
+      xcb_translate_coordinates_reply(X(), xcb_translate_coordinates(X(), xcb_window_t(window), Root(), 0, 0), nullptr);
+  if (!r) return {-99999, -99999};
+  const QPoint at(r->dst_x, r->dst_y);
+  std::free(r);
+  return at;
+}
+
+// The moves the window system reports to a window.
+class ReportedMoves : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move && event->spontaneous()) ++count;
+    return false;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(20);
+  return done();
+}
+
+// The character walks with its balloon: each step reaches the X server, Qt and the
+// Left/Top variables agree on the place, and the steps do not come back to Qt as moves
+// it would have to look up again.
+TEST_F(CharacterOnX, DISABLED_StepsReachTheScreenWithoutComingBackToQt) {
+  Show();
+  e->ShowBalloon(kX + 10, kY + 60, 20, "Hi there");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e->Balloon->Window(), 5000));
+  QTest::qWait(200);
+  QWidget* window = e->CharacterWindow();
+  ReportedMoves moves, balloonMoves;
+  window->windowHandle()->installEventFilter(&moves);
+  e->Balloon->Window()->windowHandle()->installEventFilter(&balloonMoves);
+  const QPoint balloonAt = e->Balloon->Window()->pos();
+  for (int i = 1; i <= 5; ++i) {
+    e->SetPosition(kX + 4 * i, kY + i);
+    QTest::qWait(40);
+  }
+  QTest::qWait(300);
+  const QPoint want(kX + 20, kY + 5);
+  EXPECT_EQ(window->pos(), want);
+  EXPECT_EQ(window->windowHandle()->position(), want);
+  EXPECT_EQ(ServerPos(window->winId()), want);
+  EXPECT_EQ(QPoint(SystemValues().CurrentLeft, SystemValues().CurrentTop), want);
+  EXPECT_EQ(e->Balloon->Window()->pos(), balloonAt + QPoint(20, 5));
+  EXPECT_EQ(ServerPos(e->Balloon->Window()->winId()), balloonAt + QPoint(20, 5));
+  EXPECT_EQ(moves.count, 0) << "the character's own steps came back to Qt";
+  EXPECT_EQ(balloonMoves.count, 0) << "the balloon's own steps came back to Qt";
+  ExpectNear(Screen().pixel(want.x(), want.y()), 0xFFFF0000, 0, 0);
+  window->windowHandle()->removeEventFilter(&moves);
+  e->Balloon->Window()->windowHandle()->removeEventFilter(&balloonMoves);
+}
+
+// A move Qt did not ask for (a window manager's) still reaches Qt, also when the
+// window sits in a frame and the notice gives its place within the frame.
+TEST_F(CharacterOnX, DISABLED_AMoveBySomeoneElseReachesQt) {
+  Show();
+  QWidget* window = e->CharacterWindow();
+  const xcb_window_t id = xcb_window_t(window->winId());
+  const uint32_t elsewhere[] = {uint32_t(kX + 33), uint32_t(kY + 7)};
+  xcb_configure_window(X(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, elsewhere);
+  xcb_flush(X());
+  EXPECT_TRUE(WaitFor([&] { return window->pos() == QPoint(kX + 33, kY + 7); })) << "at " << window->pos().x() << ","
+                                                                                  << window->pos().y();
+
+  // In a frame at (50, 60), the window put at (kX + 33, kY + 7) within it: the notice
+  // tells the place Qt already has, but the window is elsewhere on the screen.
+  const xcb_window_t frame = xcb_generate_id(X());
+  xcb_create_window(X(), XCB_COPY_FROM_PARENT, frame, Root(), 50, 60, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(X(), frame);
+  xcb_reparent_window(X(), id, frame, 0, 0);
+  xcb_configure_window(X(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, elsewhere);
+  xcb_flush(X());
+  const QPoint framed(50 + kX + 33, 60 + kY + 7);
+  QWindow* native = window->windowHandle();
+  EXPECT_TRUE(WaitFor([&] { return native->position() == framed; }))
+      << "at " << native->position().x() << "," << native->position().y();
+  EXPECT_EQ(window->pos(), QPoint(50, 60)) << "a framed window's place is its frame's";
+  EXPECT_EQ(ServerPos(id), framed);
+  xcb_reparent_window(X(), id, Root(), int16_t(framed.x()), int16_t(framed.y()));
+  xcb_destroy_window(X(), frame);
+  xcb_flush(X());
+  QTest::qWait(100);
+}
+
 // The creature's teal body on the black root window: its pixel count and box.
 std::pair<int, QRect> DemoBody(const QImage& shot) {
   QRect box;
@@ -456,6 +553,14 @@ TEST(CharacterWindowOnAVirtualScreen, Balloon) {
 
 TEST(CharacterWindowOnAVirtualScreen, AScriptMovesHidesAndShowsTheCharacter) {
   RunUnderXvfb("CharacterOnX.DISABLED_AScriptMovesHidesAndShowsTheCharacter");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, StepsReachTheScreenWithoutComingBackToQt) {
+  RunUnderXvfb("CharacterOnX.DISABLED_StepsReachTheScreenWithoutComingBackToQt");
+}
+
+TEST(CharacterWindowOnAVirtualScreen, AMoveBySomeoneElseReachesQt) {
+  RunUnderXvfb("CharacterOnX.DISABLED_AMoveBySomeoneElseReachesQt");
 }
 
 TEST(CharacterWindowOnAVirtualScreen, AClickMakesTheDemoJump) {
