@@ -131,8 +131,14 @@ bool CompositorRunning() {
   xcb_connection_t* c = Connection();
   int number = 0;
   if (!c || !DefaultScreen(c, &number)) return false;
-  const std::string name = "_NET_WM_CM_S" + std::to_string(number);
-  const xcb_atom_t atom = Atom(c, name.c_str());
+  // Asked every few seconds while a character plays: the selection's name is looked up
+  // once per connection.
+  static xcb_connection_t* askedOn = nullptr;
+  static xcb_atom_t atom = XCB_ATOM_NONE;
+  if (askedOn != c || atom == XCB_ATOM_NONE) {
+    atom = Atom(c, ("_NET_WM_CM_S" + std::to_string(number)).c_str());
+    askedOn = c;
+  }
   if (atom == XCB_ATOM_NONE) return false;
   Reply<xcb_get_selection_owner_reply_t> r(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
   return r && r->owner != XCB_WINDOW_NONE;
