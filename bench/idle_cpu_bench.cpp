@@ -3,6 +3,7 @@
 // every 110 ms. Each runs alone on its own virtual X screen, without a compositor and
 // with xcompmgr; three rounds, interleaved, of 20 s each (TUVO_IDLE_SECONDS changes it)
 // after a short settle. Target: the demo at most 1.5 x xpenguins' CPU in the same run.
+// TUVO_IDLE_OTHER_PLAYER names another player build to run the demo in the same rounds.
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -107,11 +108,15 @@ int Report() {
   int seconds = qEnvironmentVariableIntValue("TUVO_IDLE_SECONDS");
   if (seconds <= 0) seconds = 20;
   const bool haveCompositor = !QStandardPaths::findExecutable("xcompmgr").isEmpty();
-  const Program programs[] = {
+  std::vector<Program> programs = {
       {"demo", player, {demo}},
       {"xpenguins", xpenguins, {"-q"}},
       {"naive Qt", naive, {}},
   };
+  // Another player build (an earlier one, say) runs the demo in the same rounds.
+  const QString other = qEnvironmentVariable("TUVO_IDLE_OTHER_PLAYER");
+  if (!other.isEmpty()) programs.push_back({"other player", other, {demo}});
+  const size_t count = programs.size();
   int failed = 0;
   for (const bool composited : {false, true}) {
     const char* mode = composited ? "with xcompmgr" : "no compositor";
@@ -119,9 +124,9 @@ int Report() {
       std::printf("idle CPU %s skipped: needs xcompmgr\n", mode);
       continue;
     }
-    std::vector<double> shares[3];
+    std::vector<std::vector<double>> shares(count);
     for (int round = 0; round < kRounds; ++round)
-      for (int i = 0; i < 3; ++i) {
+      for (size_t i = 0; i < count; ++i) {
         const double s = Measure(programs[i], composited, seconds);
         if (s < 0) {
           std::printf("idle CPU %s: %s did not run through round %d\n", mode, programs[i].name, round + 1);
@@ -139,6 +144,10 @@ int Report() {
       std::printf("   demo/xpenguins ratio %.2f (target <= 1.5 x xpenguins); demo/naive Qt %.2f\n", d / x, n > 0 ? d / n : 0);
     else
       std::printf("   demo/xpenguins ratio not measurable: xpenguins used no clock tick (target <= 1.5 x xpenguins)\n");
+    if (count > 3) {
+      const double o = Median(shares[3]);
+      std::printf("   other player %.2f %%: demo/other player %.2f\n", o, o > 0 ? d / o : 0);
+    }
     std::fflush(stdout);
   }
   return failed ? 1 : 0;
