@@ -1,8 +1,5 @@
 #include "util/media_player.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,9 +8,14 @@
 
 #include "util/file_helpers.h"
 #include "util/sound_device.h"
+#include "util/sound_library.h"
 
 namespace tuvo {
 namespace {
+
+// Every call below is made once the device is open or a sound was loaded, so the
+// library is there.
+const TSoundLibrary& Sdl() { return *SoundLibrary(); }
 
 // The channel that plays on the mixer's one music stream, or null.
 TMyMediaPlayer* g_streamOwner = nullptr;
@@ -65,7 +67,7 @@ std::string CheckMidi(const std::vector<uint8_t>& b) {
 
 void ReleaseMusicStream(TMyMediaPlayer* owner) {
   if (!owner || g_streamOwner != owner) return;
-  if (SoundDeviceOpen()) Mix_HaltMusic();
+  if (SoundDeviceOpen()) Sdl().Mix_HaltMusic();
   owner->paused_ = false;
   g_streamOwner = nullptr;
 }
@@ -100,11 +102,11 @@ TMyMediaPlayer::~TMyMediaPlayer() { FreeMusic(); }
 
 void TMyMediaPlayer::FreeMusic() {
   ReleaseMusicStream(this);
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) Sdl().Mix_FreeChunk(chunk_);
   chunk_ = nullptr;
   channel_ = -1;
   // Freeing music that plays halts the stream first.
-  if (music_) Mix_FreeMusic(music_);
+  if (music_) Sdl().Mix_FreeMusic(music_);
   music_ = nullptr;
   paused_ = false;
 }
@@ -122,9 +124,9 @@ void TMyMediaPlayer::Load() {
     if (!lastError_.empty()) throw MyMediaException(GetErrorMessage());
   }
   if (bytes_.empty())
-    SDL_SetError("empty music data");
+    Sdl().SDL_SetError("empty music data");
   else
-    music_ = Mix_LoadMUSType_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())),
+    music_ = Sdl().Mix_LoadMUSType_RW(Sdl().SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())),
                                 MusicType(DeviceKind), 1);
   if (!music_) {
     lastError_ = SoundLibraryError();
@@ -181,18 +183,18 @@ void TMyMediaPlayer::Play() {
   if (!music_) return;
   lastError_.clear();
   if (OwnsStream() && paused_ && IsMidiOrMp3(DeviceKind)) {
-    Mix_ResumeMusic();
+    Sdl().Mix_ResumeMusic();
     paused_ = false;
     return;
   }
   const bool streamFree =
-      !g_streamOwner || OwnsStream() || !Mix_PlayingMusic() || Mix_PausedMusic() || !SoundDeviceOpen();
+      !g_streamOwner || OwnsStream() || !Sdl().Mix_PlayingMusic() || Sdl().Mix_PausedMusic() || !SoundDeviceOpen();
   if (streamFree) {
     if (g_streamOwner && !OwnsStream()) ReleaseMusicStream(g_streamOwner);
-    if (chunk_) Mix_HaltChannel(channel_);
+    if (chunk_) Sdl().Mix_HaltChannel(channel_);
     g_streamOwner = this;
     paused_ = false;
-    if (Mix_PlayMusic(music_, Loops()) != 0) {
+    if (Sdl().Mix_PlayMusic(music_, Loops()) != 0) {
       lastError_ = SoundLibraryError();
       g_streamOwner = nullptr;
     }
@@ -200,27 +202,27 @@ void TMyMediaPlayer::Play() {
   }
   // Another channel plays on the music stream: this one sounds beside it.
   if (!chunk_) {
-    chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1);
+    chunk_ = Sdl().Mix_LoadWAV_RW(Sdl().SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1);
     if (!chunk_) {
       lastError_ = SoundLibraryError();
       return;
     }
   }
-  channel_ = Mix_PlayChannel(-1, chunk_, Loops());
+  channel_ = Sdl().Mix_PlayChannel(-1, chunk_, Loops());
   if (channel_ < 0) lastError_ = SoundLibraryError();
 }
 
 void TMyMediaPlayer::Stop() {
   if (!SoundDeviceOpen()) return;
   if (OwnsStream()) {
-    if (IsMidiOrMp3(DeviceKind) && Mix_PlayingMusic()) {
-      Mix_PauseMusic();
+    if (IsMidiOrMp3(DeviceKind) && Sdl().Mix_PlayingMusic()) {
+      Sdl().Mix_PauseMusic();
       paused_ = true;
     } else {
       ReleaseMusicStream(this);
     }
   }
-  if (chunk_ && channel_ >= 0 && Mix_GetChunk(channel_) == chunk_) Mix_HaltChannel(channel_);
+  if (chunk_ && channel_ >= 0 && Sdl().Mix_GetChunk(channel_) == chunk_) Sdl().Mix_HaltChannel(channel_);
 }
 
 void TMyMediaPlayer::Close() {
@@ -230,25 +232,25 @@ void TMyMediaPlayer::Close() {
 
 bool TMyMediaPlayer::Playing() const {
   if (!SoundDeviceOpen()) return false;
-  if (OwnsStream() && !paused_ && Mix_PlayingMusic()) return true;
-  return chunk_ && channel_ >= 0 && Mix_Playing(channel_) && Mix_GetChunk(channel_) == chunk_;
+  if (OwnsStream() && !paused_ && Sdl().Mix_PlayingMusic()) return true;
+  return chunk_ && channel_ >= 0 && Sdl().Mix_Playing(channel_) && Sdl().Mix_GetChunk(channel_) == chunk_;
 }
 
 int32_t TMyMediaPlayer::GetPosition() {
   if (!music_ || !OwnsStream()) return 0;
-  const double s = Mix_GetMusicPosition(music_);
+  const double s = Sdl().Mix_GetMusicPosition(music_);
   return s > 0 && std::isfinite(s) ? static_cast<int32_t>(std::min(s * 1000.0, 2e9)) : 0;
 }
 
 int32_t TMyMediaPlayer::GetLength() {
   if (!music_) return 0;
-  const double s = Mix_MusicDuration(music_);
+  const double s = Sdl().Mix_MusicDuration(music_);
   return s > 0 && std::isfinite(s) ? static_cast<int32_t>(std::min(s * 1000.0, 2e9)) : 0;
 }
 
 void TMyMediaPlayer::Seek(int32_t position) {
   if (!music_ || !OwnsStream()) return;
-  if (Mix_SetMusicPosition(std::max(0, position) / 1000.0) != 0) lastError_ = SoundLibraryError();
+  if (Sdl().Mix_SetMusicPosition(std::max(0, position) / 1000.0) != 0) lastError_ = SoundLibraryError();
 }
 
 std::string TMyMediaPlayer::GetErrorMessage() const {

@@ -1,7 +1,7 @@
 #include "util/sound_device.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "util/sound_library.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -36,22 +36,28 @@ std::string GeneralMidiSoundFont() {
 bool OpenSoundDevice() {
   if (g_state == DeviceState::Open) return true;
   if (g_state == DeviceState::Missing) return false;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Screen Tuvo");
-  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  const TSoundLibrary* sdl = SoundLibrary();
+  if (!sdl) {
+    g_state = DeviceState::Missing;
+    std::fprintf(stderr, "No sound device (%s): running muted.\n", SoundLibraryLoadError().c_str());
+    return false;
+  }
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Screen Tuvo");
+  bool ok = sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (ok) {
-    Mix_Init(MIX_INIT_MID | MIX_INIT_MP3 | MIX_INIT_MOD);
-    ok = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0;
-    if (!ok) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->Mix_Init(MIX_INIT_MID | MIX_INIT_MP3 | MIX_INIT_MOD);
+    ok = sdl->Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0;
+    if (!ok) sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (!ok) {
     g_state = DeviceState::Missing;
-    std::fprintf(stderr, "No sound device (%s): running muted.\n", SDL_GetError());
+    std::fprintf(stderr, "No sound device (%s): running muted.\n", sdl->SDL_GetError());
     return false;
   }
-  Mix_AllocateChannels(32);
+  sdl->Mix_AllocateChannels(32);
   const std::string font = GeneralMidiSoundFont();
-  if (!font.empty() && !std::getenv("SDL_SOUNDFONTS")) Mix_SetSoundFonts(font.c_str());
+  if (!font.empty() && !std::getenv("SDL_SOUNDFONTS")) sdl->Mix_SetSoundFonts(font.c_str());
   g_state = DeviceState::Open;
   return true;
 }
@@ -61,17 +67,20 @@ bool SoundDeviceOpen() { return g_state == DeviceState::Open; }
 bool SoundDeviceMissing() { return g_state == DeviceState::Missing; }
 
 std::string SoundLibraryError() {
-  const char* e = Mix_GetError();
+  const TSoundLibrary* sdl = SoundLibrary();
+  if (!sdl) return SoundLibraryLoadError();
+  const char* e = sdl->SDL_GetError();
   return e && *e ? e : "unknown sound error";
 }
 
 void CloseSoundDevice() {
   if (g_state == DeviceState::Open) {
-    Mix_HaltMusic();
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const TSoundLibrary& sdl = *SoundLibrary();
+    sdl.Mix_HaltMusic();
+    sdl.Mix_HaltChannel(-1);
+    sdl.Mix_CloseAudio();
+    sdl.Mix_Quit();
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   g_state = DeviceState::Untried;
 }

@@ -1,6 +1,6 @@
 #include "util/wav_convert.h"
 
-#include <SDL.h>
+#include "util/sound_library.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,8 +25,15 @@ void CheckFormat(const TWaveFormat& f) {
   SdlFormat(f);
 }
 
+// The converter needs the sound library, though no sound device.
+const TSoundLibrary& Library() {
+  const TSoundLibrary* sdl = SoundLibrary();
+  if (!sdl) throw EWavConvertError("Cannot convert sound: " + SoundLibraryLoadError());
+  return *sdl;
+}
+
 struct StreamDeleter {
-  void operator()(SDL_AudioStream* s) const { SDL_FreeAudioStream(s); }
+  void operator()(SDL_AudioStream* s) const { SoundLibrary()->SDL_FreeAudioStream(s); }
 };
 
 }  // namespace
@@ -42,29 +49,30 @@ std::vector<uint8_t> ConvertSamples(const std::vector<uint8_t>& samples, const T
   const uint64_t inFrames = samples.size() / inFrame;
   const uint64_t outFrames = inFrames * to.SamplesPerSec / from.SamplesPerSec;
   if (outFrames * outFrame > uint64_t(INT32_MAX)) throw EWavConvertError("Sound too long");
-  std::unique_ptr<SDL_AudioStream, StreamDeleter> stream(SDL_NewAudioStream(
+  const TSoundLibrary& sdl = Library();
+  std::unique_ptr<SDL_AudioStream, StreamDeleter> stream(sdl.SDL_NewAudioStream(
       SdlFormat(from), uint8_t(from.Channels), int(from.SamplesPerSec), SdlFormat(to), uint8_t(to.Channels),
       int(to.SamplesPerSec)));
-  if (!stream) throw EWavConvertError(std::string("Cannot convert sound: ") + SDL_GetError());
+  if (!stream) throw EWavConvertError(std::string("Cannot convert sound: ") + sdl.SDL_GetError());
   std::vector<uint8_t> out;
   out.reserve(size_t(outFrames * outFrame));
   std::vector<uint8_t> buffer(65536);
   auto drain = [&] {
     int got;
-    while ((got = SDL_AudioStreamGet(stream.get(), buffer.data(), int(buffer.size()))) > 0)
+    while ((got = sdl.SDL_AudioStreamGet(stream.get(), buffer.data(), int(buffer.size()))) > 0)
       out.insert(out.end(), buffer.begin(), buffer.begin() + got);
-    if (got < 0) throw EWavConvertError(std::string("Cannot convert sound: ") + SDL_GetError());
+    if (got < 0) throw EWavConvertError(std::string("Cannot convert sound: ") + sdl.SDL_GetError());
   };
   // In pieces, so the converted samples never pile up inside the stream.
   constexpr size_t kPiece = 1 << 20;
   const size_t whole = size_t(inFrames * inFrame);
   for (size_t at = 0; at < whole; at += kPiece) {
     const size_t n = std::min(kPiece, whole - at);
-    if (SDL_AudioStreamPut(stream.get(), samples.data() + at, int(n)) != 0)
-      throw EWavConvertError(std::string("Cannot convert sound: ") + SDL_GetError());
+    if (sdl.SDL_AudioStreamPut(stream.get(), samples.data() + at, int(n)) != 0)
+      throw EWavConvertError(std::string("Cannot convert sound: ") + sdl.SDL_GetError());
     drain();
   }
-  SDL_AudioStreamFlush(stream.get());
+  sdl.SDL_AudioStreamFlush(stream.get());
   drain();
   // The resampler's filter may leave a frame more or less: the count is exact.
   const size_t want = size_t(outFrames * outFrame);
@@ -80,14 +88,15 @@ std::vector<uint8_t> ConvertSamples(const std::vector<uint8_t>& samples, const T
 
 std::vector<uint8_t> ConvertWav(const uint8_t* image, int64_t size, const TWaveFormat& target) {
   if (!image || size <= 0 || size > INT32_MAX) throw EWavConvertError("Not a valid WAV file.");
+  const TSoundLibrary& sdl = Library();
   // SDL decodes the file by its chunks, so the header never counts as samples.
   SDL_AudioSpec spec{};
   Uint8* raw = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(image, int(size)), 1, &spec, &raw, &length))
-    throw EWavConvertError(std::string("Cannot read WAV sound: ") + SDL_GetError());
+  if (!sdl.SDL_LoadWAV_RW(sdl.SDL_RWFromConstMem(image, int(size)), 1, &spec, &raw, &length))
+    throw EWavConvertError(std::string("Cannot read WAV sound: ") + sdl.SDL_GetError());
   std::vector<uint8_t> samples(raw, raw + length);
-  SDL_FreeWAV(raw);
+  sdl.SDL_FreeWAV(raw);
   // The decoded samples in a format ConvertSamples takes.
   TWaveFormat decoded;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> toS16;
@@ -96,14 +105,14 @@ std::vector<uint8_t> ConvertWav(const uint8_t* image, int64_t size, const TWaveF
   } else {
     // Float and other sample types: to 16-bit first, at the same rate.
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, spec.channels, spec.freq) < 0)
-      throw EWavConvertError(std::string("Cannot convert sound: ") + SDL_GetError());
+    if (sdl.SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, spec.channels, spec.freq) < 0)
+      throw EWavConvertError(std::string("Cannot convert sound: ") + sdl.SDL_GetError());
     std::vector<uint8_t> work(samples.size() * size_t(std::max(1, cvt.len_mult)) + 16);
     std::copy(samples.begin(), samples.end(), work.begin());
     cvt.buf = work.data();
     cvt.len = int(samples.size());
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
-      throw EWavConvertError(std::string("Cannot convert sound: ") + SDL_GetError());
+    if (cvt.needed && sdl.SDL_ConvertAudio(&cvt) != 0)
+      throw EWavConvertError(std::string("Cannot convert sound: ") + sdl.SDL_GetError());
     samples.assign(work.begin(), work.begin() + (cvt.needed ? cvt.len_cvt : cvt.len));
     decoded = PcmFormat(uint32_t(spec.freq), 16, spec.channels);
   }

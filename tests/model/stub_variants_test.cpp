@@ -112,16 +112,19 @@ TEST(StubVariantsTest, StubThatLeavesAFeatureOutDoesNotLoadItsLibrary) {
   }
 }
 
-// The network library and the TLS libraries behind it are loaded by the first
-// transfer: no stub, not even the full player, asks the loader for them at start.
-TEST(StubVariantsTest, NoStubLoadsTheNetworkLibraryAtStart) {
+// The network library (and the TLS libraries behind it) and the sound libraries are
+// loaded by the first transfer and the first sound: no stub, not even the full
+// player, asks the loader for them at start.
+TEST(StubVariantsTest, NoStubLoadsTheNetworkOrSoundLibrariesAtStart) {
   const TKPFPlugins settings(TUVO_STUB_LIBRARY_DIR);
   const auto units = ReadIndex(settings.GetLibraryXML());
   ASSERT_FALSE(units.empty());
   for (const StubUnit& u : units) {
     std::vector<std::string> needed;
     ASSERT_TRUE(NeededLibraries(ReadRange(settings.GetLibraryName(), u.Start, u.Size), needed)) << u.Flag;
-    for (const std::string& lib : needed) EXPECT_NE(lib.rfind("libcurl", 0), 0u) << "stub " << u.Flag << " needs " << lib;
+    for (const std::string& lib : needed)
+      for (const char* late : {"libcurl", "libSDL2"})
+        EXPECT_NE(lib.rfind(late, 0), 0u) << "stub " << u.Flag << " needs " << lib;
   }
 }
 

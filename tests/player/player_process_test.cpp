@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/named_lock.h"
@@ -166,13 +167,19 @@ TEST_F(PlayerProcessTest, WithoutASoundDeviceTheCharacterRunsMutedAndSaysSoOnce)
   EXPECT_EQ(err.find("No sound device", first + 1), std::string::npos) << err;
 }
 
-// The mixer is opened by the first sound, so a character without one never looks for it.
+// The mixer is loaded and opened by the first sound, so a character without one never
+// looks for the device nor carries the sound libraries.
 TEST_F(PlayerProcessTest, ACharacterThatPlaysNoSoundNeverLooksForTheDevice) {
   Save("SDL_AUDIODRIVER", "no-such-driver");
   QProcess& p = Start(TUVO_PLAYER_BIN, {RunningCharacter()});
   ASSERT_TRUE(WaitForWindow("Screen Tuvo Viewer", p)) << Stderr(p);
   p.waitForFinished(1500);
   ASSERT_EQ(p.state(), QProcess::Running);
+  std::ifstream maps("/proc/" + std::to_string(p.processId()) + "/maps");
+  std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+  ASSERT_FALSE(mapped.empty());
+  EXPECT_EQ(mapped.find("libSDL2"), std::string::npos) << "the sound libraries are mapped";
+  EXPECT_EQ(mapped.find("libcurl"), std::string::npos) << "the network library is mapped";
   ASSERT_TRUE(platform::PostWindowMessage("Screen Tuvo Viewer", platform::kWmUser, 131, 131));
   EXPECT_EQ(Finish(p), 0);
   const std::string err = Stderr(p);

@@ -1,6 +1,5 @@
 // The wave and media channels on SDL's dummy audio driver, which plays in real time
 // without a sound card.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "util/media_player.h"
 #include "util/player_wave.h"
 #include "util/sound_device.h"
+#include "util/sound_library.h"
 
 namespace tuvo {
 namespace {
@@ -36,8 +36,10 @@ class SoundChannels : public ::testing::Test {
 };
 
 TEST_F(SoundChannels, TheTestsRunOnTheDummyDriver) {
-  ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
-  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+  const TSoundLibrary* sdl = SoundLibrary();
+  ASSERT_NE(sdl, nullptr);
+  ASSERT_NE(sdl->SDL_GetCurrentAudioDriver(), nullptr);
+  EXPECT_STREQ(sdl->SDL_GetCurrentAudioDriver(), "dummy");
 }
 
 TEST_F(SoundChannels, WavePlaysOnceLoopsAndStops) {
