@@ -971,6 +971,11 @@ TScriptRunner::Prepared& TScriptRunner::Prepare(const std::string& source, bool 
   p.parserGeneration = generation;
   p.bindings = std::move(bindings);
   for (const auto& b : p.bindings) p.variables.push_back(Project.Variables[static_cast<size_t>(b.first)].get());
+  for (double* g : p.list->generated) {
+    bool bound = false;
+    for (const auto& b : p.bindings) bound = bound || b.second == g;
+    if (!bound) p.unboundNames.push_back(g);
+  }
   return p;
 }
 
@@ -981,19 +986,26 @@ void TScriptRunner::ForgetCompiledExpressions() {
   parser_.reset();
 }
 
-inline TScriptRunner::Prepared* TScriptRunner::ReadyPrepared(const std::string& source, bool condition) {
+// The bound form of source run as it stands, in one pass over its bindings: false when
+// the form is not ready (nothing has run then; the values it put are reset before any use).
+[[gnu::always_inline]] inline bool TScriptRunner::RunReady(const std::string& source, bool condition, double& v, bool& isBoolean) {
   const RecentPrepared& recent = recentPrepared_[RecentSlot(source)][condition ? 1 : 0];
-  if (recent.source != &source || recent.generation != preparedGeneration_) return nullptr;
-  Prepared* p = recent.prepared;
-  if (!p->fast || p->parserGeneration != parserGeneration_ || preparedVariableCount_ != Project.Variables.size() ||
-      *recent.key != source) {
-    return nullptr;
+  if (recent.source != &source || recent.generation != preparedGeneration_) return false;
+  const Prepared& p = *recent.prepared;
+  const size_t count = Project.Variables.size();
+  if (!p.fast || p.parserGeneration != parserGeneration_ || preparedVariableCount_ != count || *recent.key != source) {
+    return false;
   }
-  for (size_t k = 0; k < p->bindings.size(); ++k) {
-    const auto position = static_cast<size_t>(p->bindings[k].first);
-    if (position >= Project.Variables.size() || Project.Variables[position].get() != p->variables[k]) return nullptr;
+  for (size_t k = 0; k < p.bindings.size(); ++k) {
+    const auto position = static_cast<size_t>(p.bindings[k].first);
+    const TTuvoVariable* variable = p.variables[k];
+    if (position >= count || Project.Variables[position].get() != variable) return false;
+    *p.bindings[k].second = static_cast<double>(variable->AsInteger());
   }
-  return p;
+  for (double* g : p.unboundNames) *g = std::numeric_limits<double>::quiet_NaN();
+  v = parser_->EvaluateExpression(p.index);
+  isBoolean = p.list->booleanResult;
+  return true;
 }
 
 TScriptRunner::Prepared& TScriptRunner::PrepareBound(const std::string& source, bool condition) {
@@ -1023,8 +1035,9 @@ inline double TScriptRunner::RunPrepared(Prepared& p, bool& isBoolean) {
 int32_t TScriptRunner::EvalInteger(const std::string& source) {
   if (source.empty()) return 0;
   bool isBoolean = false;
-  Prepared* ready = ReadyPrepared(source, false);
-  Prepared& p = ready ? *ready : PrepareBound(source, false);
+  double ready = 0;
+  if (RunReady(source, false, ready, isBoolean)) return ResultToInteger(ready, isBoolean);
+  Prepared& p = PrepareBound(source, false);
   if (p.fast) {
     const double v = RunPrepared(p, isBoolean);
     return ResultToInteger(v, isBoolean);
@@ -1039,8 +1052,9 @@ bool TScriptRunner::EvalCondition(const std::string& source) {
   try {
     if (source.empty()) return false;
     bool isBoolean = false;
-    Prepared* ready = ReadyPrepared(source, true);
-    Prepared& p = ready ? *ready : PrepareBound(source, true);
+    double ready = 0;
+    if (RunReady(source, true, ready, isBoolean)) return isBoolean && ready > 0.9 && ready < 1.1;
+    Prepared& p = PrepareBound(source, true);
     if (p.fast) {
       const double v = RunPrepared(p, isBoolean);
       return isBoolean && v > 0.9 && v < 1.1;

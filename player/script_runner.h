@@ -219,6 +219,7 @@ class TScriptRunner {
     uint64_t parserGeneration = 0;
     std::vector<std::pair<int32_t, double*>> bindings;  // variable position -> its bound value
     std::vector<const TTuvoVariable*> variables;         // the variable each binding was made for
+    std::vector<double*> unboundNames;                   // the list's unknown names that are not bindings
   };
   Prepared& Prepare(const std::string& source, bool condition);
   // As Prepare, made again when the variable list changed under a bound form.
@@ -249,8 +250,8 @@ class TScriptRunner {
   static size_t RecentSlot(const std::string& source) {
     return (reinterpret_cast<uintptr_t>(&source) >> 4) % kRecentPrepared;
   }
-  // The bound form of source when it can run as it stands (else nullptr).
-  Prepared* ReadyPrepared(const std::string& source, bool condition);
+  // Runs the bound form of source when it can run as it stands (else false).
+  bool RunReady(const std::string& source, bool condition, double& value, bool& isBoolean);
   std::array<std::array<RecentPrepared, 2>, kRecentPrepared> recentPrepared_{};
   uint64_t preparedGeneration_ = 1;
 };

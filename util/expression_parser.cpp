@@ -295,12 +295,17 @@ const TCodedRoutine kCodedRoutines[] = {
 #undef TUVO_BINARY_ENTRY
 };
 
-// Fused codes by the plain codes of the outer and the inner operation (0: none).
+// Fused codes by the plain codes of the outer and the inner operation (0: none). Made
+// at compile time, so that the tables are read-only data every process shares.
+#define TUVO_FIRST_FUSED_CODE(o, of, i, ifn, n) sc##o##With##i##First,
+constexpr uint8_t kFusedCodes[] = {TUVO_FUSED_BINARY_OPS(TUVO_FIRST_FUSED_CODE)};
+#undef TUVO_FIRST_FUSED_CODE
+constexpr size_t kPlainCodes = kFusedCodes[0];  // the plain codes come first
 struct TFusions {
-  uint8_t first[scCodeCount][scCodeCount] = {};   // the inner result is the outer's first operand
-  uint8_t second[scCodeCount][scCodeCount] = {};  // its second one
-  uint8_t only[scCodeCount][scCodeCount] = {};    // the outer operation has one operand
-  TFusions() {
+  uint8_t first[kPlainCodes][kPlainCodes] = {};   // the inner result is the outer's first operand
+  uint8_t second[kPlainCodes][kPlainCodes] = {};  // its second one
+  uint8_t only[kPlainCodes][kPlainCodes] = {};    // the outer operation has one operand
+  constexpr TFusions() {
 #define TUVO_FUSED_BINARY_ENTRY(o, of, i, ifn, n) \
   first[sc##o][sc##i] = sc##o##With##i##First;    \
   second[sc##o][sc##i] = sc##o##With##i##Second;
@@ -310,10 +315,7 @@ struct TFusions {
 #undef TUVO_FUSED_UNARY_ENTRY
   }
 };
-const TFusions& Fusions() {
-  static const TFusions fusions;
-  return fusions;
-}
+constexpr TFusions kFusions{};
 
 // Position from 1 of Text1 inside Text2; 0 when absent (an empty Text1 is absent too).
 double StrPos(std::string_view text1, std::string_view text2) {
@@ -488,7 +490,7 @@ void TCustomExpressionParser::BuildProgram(TCallList& list) {
       }
     }
   }
-  const TFusions& fusions = Fusions();
+  const TFusions& fusions = kFusions;
   list.program.clear();
   list.program.reserve(n + 1);
   const double* previous = nullptr;
