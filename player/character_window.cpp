@@ -342,18 +342,25 @@ __attribute__((target("avx2"))) inline unsigned PremultiplyEightAvx2(const uint3
                                            -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
   const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1, 11, -1, 11,
                                            -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1);
+  const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-  const __m256i aLo = _mm256_or_si256(_mm256_shuffle_epi8(v, alphaLo), alphaLane);
-  const __m256i aHi = _mm256_or_si256(_mm256_shuffle_epi8(v, alphaHi), alphaLane);
-  const __m256i lo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), aLo), half), by257);
-  const __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), aHi), half), by257);
-  __m256i p = _mm256_packus_epi16(lo, hi);
+  __m256i p = v;
+  // Most of a character is opaque: those pixels stay as they are.
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, alphaBits), alphaBits))) != 0xFF) {
+    const __m256i aLo = _mm256_or_si256(_mm256_shuffle_epi8(v, alphaLo), alphaLane);
+    const __m256i aHi = _mm256_or_si256(_mm256_shuffle_epi8(v, alphaHi), alphaLane);
+    const __m256i lo =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), aLo), half), by257);
+    const __m256i hi =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), aHi), half), by257);
+    p = _mm256_packus_epi16(lo, hi);
+  }
   if constexpr (Keyed) p = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, keyV), p);
   auto* to = reinterpret_cast<__m256i*>(out);
   if constexpr (Diff)
     differ = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_loadu_si256(to), p)))) & 0xFFu;
   _mm256_storeu_si256(to, p);
-  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(p, _mm256_set1_epi32(int(0xFF000000u))), zero);
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(p, alphaBits), zero);
   return ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(clear))) & 0xFFu;
 }
 

@@ -79,11 +79,16 @@ TEST(CharacterWindowShape, PremultipliedRowsAreTheSameInEveryCode) {
   std::vector<Case> cases = {{65536, false}, {65536, true}};
   for (int w : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 127, 128, 129, 200, 256, 300})
     for (bool keyed : {false, true}) cases.push_back({w, keyed});
+  const size_t firstOpaqueCase = cases.size();
+  for (int w : {8, 64, 100, 257}) cases.push_back({w, true});  // long opaque runs
   for (const Case& c : cases) {
     std::vector<uint32_t> row(size_t(c.w));
     if (c.w == 65536) {
       row = every;
       if (c.keyed) row[1000] = K;
+    } else if (size_t(&c - cases.data()) >= firstOpaqueCase) {
+      for (int x = 0; x < c.w; ++x)
+        row[size_t(x)] = x % 29 == 5 ? K : x % 37 == 20 ? 0x7F804020 : 0xFF000000u | (next() & 0xFFFFFF);
     } else {
       for (auto& v : row) {
         const uint32_t r = next();
