@@ -7,10 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QVariant>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -160,7 +158,29 @@ bool SendFrame(int fd, const std::string& frame) {
   return true;
 }
 
+// A listening socket at path, not blocking, or -1.
+int Listen(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
+
+// One sender's connection: its socket, the notifier that says it can be read (a
+// child of the endpoint) and the bytes of a frame not complete yet.
+struct WindowEndpoint::Connection {
+  int fd = -1;
+  QSocketNotifier* notifier = nullptr;
+  std::string buffer;
+};
 
 WindowEndpoint::WindowEndpoint(const std::string& title, QObject* parent)
     : WindowEndpoint(title, TitleSharing::Exclusive, parent) {}
@@ -171,9 +191,15 @@ WindowEndpoint::WindowEndpoint(const std::string& title, TitleSharing sharing, Q
   title_ = title;
 }
 
-WindowEndpoint::~WindowEndpoint() { Close(); }
+WindowEndpoint::~WindowEndpoint() {
+  Close();
+  for (auto& c : connections_) {
+    delete c->notifier;
+    ::close(c->fd);
+  }
+}
 
-bool WindowEndpoint::IsListening() const { return server_ && server_->isListening(); }
+bool WindowEndpoint::IsListening() const { return serverFd_ >= 0; }
 
 bool WindowEndpoint::SetTitle(const std::string& title) {
   if (IsListening() && Lower(title) == Lower(title_)) {
@@ -199,13 +225,14 @@ bool WindowEndpoint::Open(const std::string& title) {
   if (fd < 0) return false;
   // Holding the lock, any socket file left there is a dead process's.
   ::unlink(p.socket.c_str());
-  auto server = std::make_unique<QLocalServer>();
-  if (!server->listen(QString::fromStdString(p.socket))) {
+  const int server = Listen(p.socket);
+  if (server < 0) {
     UnlockAndRemove(p.lock, fd);
     return false;
   }
-  connect(server.get(), &QLocalServer::newConnection, this, &WindowEndpoint::OnNewConnection);
-  server_ = std::move(server);
+  serverFd_ = server;
+  serverNotifier_ = new QSocketNotifier(server, QSocketNotifier::Read, this);
+  connect(serverNotifier_, &QSocketNotifier::activated, this, &WindowEndpoint::OnNewConnection);
   lockFd_ = fd;
   lockPath_ = p.lock;
   socketPath_ = p.socket;
@@ -220,9 +247,11 @@ void WindowEndpoint::Close() {
     for (auto it = LocalEndpoints().begin(); it != LocalEndpoints().end();)
       it = it->second.endpoint == this ? LocalEndpoints().erase(it) : std::next(it);
   }
-  if (server_) {
-    server_->close();
-    server_.reset();
+  if (serverFd_ >= 0) {
+    delete serverNotifier_;
+    serverNotifier_ = nullptr;
+    ::close(serverFd_);
+    serverFd_ = -1;
     ::unlink(socketPath_.c_str());
   }
   // The lock file goes too: nothing of a closed endpoint stays in the folder.
@@ -232,49 +261,77 @@ void WindowEndpoint::Close() {
 }
 
 void WindowEndpoint::OnNewConnection() {
-  while (QLocalSocket* s = server_->nextPendingConnection()) {
-    s->setParent(this);
-    if (!PeerIsUs(static_cast<int>(s->socketDescriptor()))) {
-      s->abort();
-      s->deleteLater();
+  for (;;) {
+    const int fd = ::accept4(serverFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // none waiting (or the backlog's error): the notifier says when there is
+    }
+    if (!PeerIsUs(fd)) {
+      ::close(fd);
       continue;
     }
-    connect(s, &QLocalSocket::readyRead, this, [this, s] { OnData(s); });
-    connect(s, &QLocalSocket::disconnected, this, [this, s] {
-      OnData(s);
-      s->deleteLater();
-    });
-    OnData(s);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    Connection* raw = c.get();
+    connect(c->notifier, &QSocketNotifier::activated, this, [this, raw] { OnData(raw); });
+    connections_.push_back(std::move(c));
+    if (!OnData(raw)) return;
   }
 }
 
-void WindowEndpoint::OnData(QLocalSocket* s) {
-  // Frames: "TUVOMSG1", UInt16 title length, title, UInt32 msg, Int64 wParam, Int64 lParam.
-  QByteArray buf = s->property("tuvoBuffer").toByteArray() + s->readAll();
-  QPointer<QLocalSocket> alive(s);
+void WindowEndpoint::DropConnection(Connection* c) {
+  // Called from the connection's own notifier: it goes once that has returned.
+  c->notifier->setEnabled(false);
+  c->notifier->deleteLater();
+  ::close(c->fd);
+  std::erase_if(connections_, [c](const std::unique_ptr<Connection>& p) { return p.get() == c; });
+}
+
+bool WindowEndpoint::OnData(Connection* c) {
+  bool ended = false;
+  char chunk[4096];
   for (;;) {
-    if (buf.size() < 10) break;
-    if (std::memcmp(buf.constData(), kMagic, 8) != 0) {
-      s->abort();
-      return;
+    const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, 0);
+    if (n > 0) {
+      c->buffer.append(chunk, static_cast<size_t>(n));
+      continue;
     }
-    size_t titleLen = GetLE(buf.constData() + 8, 2);
+    if (n < 0 && errno == EINTR) continue;
+    ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    break;
+  }
+  // Frames: "TUVOMSG1", UInt16 title length, title, UInt32 msg, Int64 wParam, Int64 lParam.
+  QPointer<WindowEndpoint> self(this);
+  size_t at = 0;
+  for (;;) {
+    const std::string& buf = c->buffer;
+    if (buf.size() - at < 10) break;
+    if (std::memcmp(buf.data() + at, kMagic, 8) != 0) {
+      DropConnection(c);
+      return true;
+    }
+    size_t titleLen = GetLE(buf.data() + at + 8, 2);
     size_t frame = 10 + titleLen + 4 + 8 + 8;
     if (titleLen > kMaxTitle) {
-      s->abort();
-      return;
+      DropConnection(c);
+      return true;
     }
-    if (static_cast<size_t>(buf.size()) < frame) break;
-    const char* d = buf.constData();
+    if (buf.size() - at < frame) break;
+    const char* d = buf.data() + at;
     std::string title(d + 10, titleLen);
     auto msg = static_cast<uint32_t>(GetLE(d + 10 + titleLen, 4));
     auto w = static_cast<int64_t>(GetLE(d + 14 + titleLen, 8));
     auto l = static_cast<int64_t>(GetLE(d + 22 + titleLen, 8));
-    buf.remove(0, static_cast<qsizetype>(frame));
+    at += frame;
     if (Lower(title) != Lower(title_)) continue;  // another title sharing the hash
-    if (!Deliver(msg, w, l) || !alive) return;
+    // The handler may delete this endpoint, and with it the connection.
+    if (!Deliver(msg, w, l) || !self) return false;
   }
-  s->setProperty("tuvoBuffer", buf);
+  c->buffer.erase(0, at);
+  if (ended) DropConnection(c);
+  return true;
 }
 
 bool WindowEndpoint::Deliver(uint32_t msg, int64_t wParam, int64_t lParam) {

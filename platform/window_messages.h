@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tuvo::platform {
 
@@ -55,14 +55,20 @@ class WindowEndpoint : public QObject {
   friend bool PostWindowMessage(const std::string&, uint32_t, int64_t, int64_t);
   bool Open(const std::string& title);
   void Close();
+  struct Connection;
   void OnNewConnection();
-  void OnData(QLocalSocket* socket);
+  // Reads what the connection has; false when that deleted us.
+  bool OnData(Connection* connection);
+  void DropConnection(Connection* connection);
   // Hands one message to the signals and the handler; false when that deleted us.
   bool Deliver(uint32_t msg, int64_t wParam, int64_t lParam);
 
   std::string title_;
   TitleSharing sharing_ = TitleSharing::Exclusive;
-  std::unique_ptr<QLocalServer> server_;
+  // The listening socket and its notifier (a child of this); -1 while not listening.
+  int serverFd_ = -1;
+  QSocketNotifier* serverNotifier_ = nullptr;
+  std::vector<std::unique_ptr<Connection>> connections_;
   int lockFd_ = -1;
   std::string socketPath_, lockPath_;
   Handler handler_;

@@ -1,18 +1,21 @@
 #include "util/settings.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/registry.h"
 #include "platform/runtime_folder.h"
@@ -198,33 +201,66 @@ void ListFiles(const std::string& mask, TStrings& list) {
   ::closedir(d);
 }
 
+namespace {
+
+// An IPv4 or IPv6 address (an IPv6 one may carry a "%scope") that is neither
+// loopback nor link-local; false for text that is no address.
+bool IsRoutableAddress(const std::string& text) {
+  auto v4Routable = [](uint32_t a) { return (a >> 24) != 127 && (a >> 16) != 0xA9FE; };
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return v4Routable(ntohl(v4.s_addr));
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, text.substr(0, text.find('%')).c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    uint32_t a;
+    std::memcpy(&a, v6.s6_addr + 12, 4);
+    return v4Routable(ntohl(a));
+  }
+  return !IN6_IS_ADDR_LOOPBACK(&v6) && !IN6_IS_ADDR_LINKLOCAL(&v6);
+}
+
+}  // namespace
+
 bool HasInternetInterface(const std::vector<TInterfaceState>& interfaces) {
   for (const TInterfaceState& i : interfaces) {
     if (!i.Up || !i.Running || i.Loopback) continue;
-    for (const std::string& text : i.Addresses) {
-      const QHostAddress a(QString::fromStdString(text));
-      if (!a.isNull() && !a.isLoopback() && !a.isLinkLocal()) return true;
-    }
+    for (const std::string& text : i.Addresses)
+      if (IsRoutableAddress(text)) return true;
   }
   return false;
 }
 
 bool IsInternetConnected() {
-  try {
-    std::vector<TInterfaceState> states;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-      const auto f = i.flags();
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return false;
+  // One state per interface name: the system lists each address of an interface apart.
+  std::vector<std::pair<std::string, TInterfaceState>> states;
+  for (const ifaddrs* a = all; a; a = a->ifa_next) {
+    if (!a->ifa_name) continue;
+    auto it = std::find_if(states.begin(), states.end(), [a](const auto& s) { return s.first == a->ifa_name; });
+    if (it == states.end()) {
       TInterfaceState s;
-      s.Up = (f & QNetworkInterface::IsUp) != 0;
-      s.Running = (f & QNetworkInterface::IsRunning) != 0;
-      s.Loopback = (f & QNetworkInterface::IsLoopBack) != 0;
-      for (const QNetworkAddressEntry& a : i.addressEntries()) s.Addresses.push_back(a.ip().toString().toStdString());
-      states.push_back(std::move(s));
+      s.Up = (a->ifa_flags & IFF_UP) != 0;
+      s.Running = (a->ifa_flags & IFF_RUNNING) != 0;
+      s.Loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+      states.emplace_back(a->ifa_name, std::move(s));
+      it = std::prev(states.end());
     }
-    return HasInternetInterface(states);
-  } catch (...) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!a->ifa_addr) continue;
+    if (a->ifa_addr->sa_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+    } else if (a->ifa_addr->sa_family == AF_INET6) {
+      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, text, sizeof text);
+    } else {
+      continue;
+    }
+    it->second.Addresses.emplace_back(text);
   }
-  return false;
+  ::freeifaddrs(all);
+  std::vector<TInterfaceState> interfaces;
+  for (auto& s : states) interfaces.push_back(std::move(s.second));
+  return HasInternetInterface(interfaces);
 }
 
 std::string ProxyFromEnvironmentText(const std::string& value) {
