@@ -13,7 +13,8 @@ set(TUVO_FEATURE_LIBS_mp3 PkgConfig::SDL2_MIXER)
 set(TUVO_FEATURE_LIBS_mod PkgConfig::SDL2_MIXER)
 # libcurl is loaded by the first transfer (dlopen): only its headers are built against.
 set(TUVO_FEATURE_LIBS_net ${CMAKE_DL_LIBS})
-set(TUVO_FEATURE_LIBS_cry PkgConfig::NETTLE)
+# So is the cipher library, by the first text sealed or opened.
+set(TUVO_FEATURE_LIBS_cry ${CMAKE_DL_LIBS})
 
 foreach(word ${TUVO_FEATURE_WORDS})
   file(GLOB _fsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/player/feature_${word}/*.cpp)
@@ -24,6 +25,9 @@ foreach(word ${TUVO_FEATURE_WORDS})
   endif()
   if(word STREQUAL "net" AND TARGET tuvo_feature_net)
     target_include_directories(tuvo_feature_net PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+  endif()
+  if(word STREQUAL "cry" AND TARGET tuvo_feature_cry)
+    target_include_directories(tuvo_feature_cry PRIVATE $<TARGET_PROPERTY:PkgConfig::NETTLE,INTERFACE_INCLUDE_DIRECTORIES>)
   endif()
 endforeach()
 

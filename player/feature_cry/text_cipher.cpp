@@ -6,6 +6,7 @@
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
 #include <nettle/pbkdf2.h>
+#include <dlfcn.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -24,11 +25,69 @@ constexpr size_t kTag = SHA256_DIGEST_SIZE;
 constexpr size_t kCipherKey = 32;
 constexpr size_t kMacKey = 32;
 
+// The cipher library is loaded by the first text sealed or opened, not at start: most
+// characters never do either. Its names are macros for the nettle_ ones, here too.
+struct TNettle {
+  decltype(&::nettle_pbkdf2_hmac_sha256) pbkdf2_hmac_sha256 = nullptr;
+  decltype(&::nettle_hmac_sha256_set_key) hmac_sha256_set_key = nullptr;
+  decltype(&::nettle_hmac_sha256_update) hmac_sha256_update = nullptr;
+  decltype(&::nettle_hmac_sha256_digest) hmac_sha256_digest = nullptr;
+  decltype(&::nettle_blowfish_set_key) blowfish_set_key = nullptr;
+  decltype(&::nettle_blowfish_encrypt) blowfish_encrypt = nullptr;
+  decltype(&::nettle_blowfish_decrypt) blowfish_decrypt = nullptr;
+  decltype(&::nettle_cbc_encrypt) cbc_encrypt = nullptr;
+  decltype(&::nettle_cbc_decrypt) cbc_decrypt = nullptr;
+  decltype(&::nettle_base64_encode_raw) base64_encode_raw = nullptr;
+  decltype(&::nettle_base64_decode_init) base64_decode_init = nullptr;
+  decltype(&::nettle_base64_decode_update) base64_decode_update = nullptr;
+  decltype(&::nettle_base64_decode_final) base64_decode_final = nullptr;
+  decltype(&::nettle_memeql_sec) memeql_sec = nullptr;
+  bool loaded = false;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& f) {
+  f = reinterpret_cast<F>(::dlsym(library, name));
+  return f != nullptr;
+}
+
+// Null when the library cannot be loaded.
+const TNettle* Nettle() {
+  static const TNettle nettle = [] {
+    TNettle n;
+    // The library stays loaded for the rest of the program.
+    void* library = ::dlopen("libnettle.so.8", RTLD_NOW | RTLD_LOCAL);
+    n.loaded = library &&
+           Resolve(library, "nettle_pbkdf2_hmac_sha256", n.pbkdf2_hmac_sha256) &&
+           Resolve(library, "nettle_hmac_sha256_set_key", n.hmac_sha256_set_key) &&
+           Resolve(library, "nettle_hmac_sha256_update", n.hmac_sha256_update) &&
+           Resolve(library, "nettle_hmac_sha256_digest", n.hmac_sha256_digest) &&
+           Resolve(library, "nettle_blowfish_set_key", n.blowfish_set_key) &&
+           Resolve(library, "nettle_blowfish_encrypt", n.blowfish_encrypt) &&
+           Resolve(library, "nettle_blowfish_decrypt", n.blowfish_decrypt) &&
+           Resolve(library, "nettle_cbc_encrypt", n.cbc_encrypt) &&
+           Resolve(library, "nettle_cbc_decrypt", n.cbc_decrypt) &&
+           Resolve(library, "nettle_base64_encode_raw", n.base64_encode_raw) &&
+           Resolve(library, "nettle_base64_decode_init", n.base64_decode_init) &&
+           Resolve(library, "nettle_base64_decode_update", n.base64_decode_update) &&
+           Resolve(library, "nettle_base64_decode_final", n.base64_decode_final) &&
+           Resolve(library, "nettle_memeql_sec", n.memeql_sec);
+    return n;
+  }();
+  return nettle.loaded ? &nettle : nullptr;
+}
+
+const TNettle& Library() {
+  const TNettle* n = Nettle();
+  if (!n) throw std::runtime_error("No cipher library");
+  return *n;
+}
+
 void Encipher(const void* ctx, size_t n, uint8_t* dst, const uint8_t* src) {
-  blowfish_encrypt(static_cast<const blowfish_ctx*>(ctx), n, dst, src);
+  Library().blowfish_encrypt(static_cast<const blowfish_ctx*>(ctx), n, dst, src);
 }
 void Decipher(const void* ctx, size_t n, uint8_t* dst, const uint8_t* src) {
-  blowfish_decrypt(static_cast<const blowfish_ctx*>(ctx), n, dst, src);
+  Library().blowfish_decrypt(static_cast<const blowfish_ctx*>(ctx), n, dst, src);
 }
 
 void RandomBytes(uint8_t* out, size_t n) {
@@ -57,7 +116,7 @@ struct Keys {
 
 void DeriveKeys(const std::string& password, const uint8_t* salt, Keys& keys) {
   uint8_t both[kCipherKey + kMacKey];
-  pbkdf2_hmac_sha256(password.size(), reinterpret_cast<const uint8_t*>(password.data()), kSealIterations, kSalt,
+  Library().pbkdf2_hmac_sha256(password.size(), reinterpret_cast<const uint8_t*>(password.data()), kSealIterations, kSalt,
                      salt, sizeof both, both);
   std::memcpy(keys.cipher, both, kCipherKey);
   std::memcpy(keys.mac, both + kCipherKey, kMacKey);
@@ -67,10 +126,10 @@ void DeriveKeys(const std::string& password, const uint8_t* salt, Keys& keys) {
 
 void Tag(const Keys& keys, const uint8_t* body, size_t size, uint8_t* tag) {
   hmac_sha256_ctx mac;
-  hmac_sha256_set_key(&mac, kMacKey, keys.mac);
-  hmac_sha256_update(&mac, std::strlen(kSealedTextPrefix), reinterpret_cast<const uint8_t*>(kSealedTextPrefix));
-  hmac_sha256_update(&mac, size, body);
-  hmac_sha256_digest(&mac, kTag, tag);
+  Library().hmac_sha256_set_key(&mac, kMacKey, keys.mac);
+  Library().hmac_sha256_update(&mac, std::strlen(kSealedTextPrefix), reinterpret_cast<const uint8_t*>(kSealedTextPrefix));
+  Library().hmac_sha256_update(&mac, size, body);
+  Library().hmac_sha256_digest(&mac, kTag, tag);
 }
 
 }  // namespace
@@ -88,31 +147,31 @@ std::string SealText(const std::string& text, const std::string& password) {
   do {
     RandomBytes(salt, kSalt);
     DeriveKeys(password, salt, keys);
-  } while (!blowfish_set_key(&cipher, kCipherKey, keys.cipher));
+  } while (!Library().blowfish_set_key(&cipher, kCipherKey, keys.cipher));
   RandomBytes(iv, kIv);
   std::memcpy(data, text.data(), text.size());
   std::memset(data + text.size(), static_cast<int>(pad), pad);
   uint8_t chain[kIv];
   std::memcpy(chain, iv, kIv);
-  cbc_encrypt(&cipher, Encipher, kIv, chain, dataSize, data, data);
+  Library().cbc_encrypt(&cipher, Encipher, kIv, chain, dataSize, data, data);
   Tag(keys, body.data(), kSalt + kIv + dataSize, data + dataSize);
   std::string out(kSealedTextPrefix);
   const size_t prefix = out.size();
   out.resize(prefix + BASE64_ENCODE_RAW_LENGTH(body.size()));
-  base64_encode_raw(out.data() + prefix, body.size(), body.data());
+  Library().base64_encode_raw(out.data() + prefix, body.size(), body.data());
   return out;
 }
 
 bool OpenSealedText(const std::string& sealed, const std::string& password, std::string& text) {
   const size_t prefix = std::strlen(kSealedTextPrefix);
-  if (sealed.compare(0, prefix, kSealedTextPrefix) != 0) return false;
+  if (sealed.compare(0, prefix, kSealedTextPrefix) != 0 || !Nettle()) return false;
   const size_t encoded = sealed.size() - prefix;
   std::vector<uint8_t> body(BASE64_DECODE_LENGTH(encoded) + 1);
   base64_decode_ctx ctx;
-  base64_decode_init(&ctx);
+  Library().base64_decode_init(&ctx);
   size_t size = body.size();
-  if (!base64_decode_update(&ctx, &size, body.data(), encoded, sealed.data() + prefix) ||
-      !base64_decode_final(&ctx))
+  if (!Library().base64_decode_update(&ctx, &size, body.data(), encoded, sealed.data() + prefix) ||
+      !Library().base64_decode_final(&ctx))
     return false;
   if (size < kSalt + kIv + kIv + kTag || (size - kSalt - kIv - kTag) % kIv != 0) return false;
   const uint8_t* salt = body.data();
@@ -123,12 +182,12 @@ bool OpenSealedText(const std::string& sealed, const std::string& password, std:
   DeriveKeys(password, salt, keys);
   uint8_t tag[kTag];
   Tag(keys, body.data(), kSalt + kIv + dataSize, tag);
-  if (!memeql_sec(tag, data + dataSize, kTag)) return false;
+  if (!Library().memeql_sec(tag, data + dataSize, kTag)) return false;
   blowfish_ctx cipher;
-  if (!blowfish_set_key(&cipher, kCipherKey, keys.cipher)) return false;
+  if (!Library().blowfish_set_key(&cipher, kCipherKey, keys.cipher)) return false;
   uint8_t chain[kIv];
   std::memcpy(chain, iv, kIv);
-  cbc_decrypt(&cipher, Decipher, kIv, chain, dataSize, data, data);
+  Library().cbc_decrypt(&cipher, Decipher, kIv, chain, dataSize, data, data);
   const uint8_t pad = data[dataSize - 1];
   if (pad == 0 || pad > kIv) return false;
   for (size_t i = dataSize - pad; i < dataSize; ++i)

@@ -112,10 +112,10 @@ TEST(StubVariantsTest, StubThatLeavesAFeatureOutDoesNotLoadItsLibrary) {
   }
 }
 
-// The network library (and the TLS libraries behind it) and the sound libraries are
-// loaded by the first transfer and the first sound: no stub, not even the full
-// player, asks the loader for them at start.
-TEST(StubVariantsTest, NoStubLoadsTheNetworkOrSoundLibrariesAtStart) {
+// The network library (and the TLS libraries behind it), the sound libraries and the
+// cipher library are loaded by the first transfer, sound and sealed text: no stub, not
+// even the full player, asks the loader for them at start.
+TEST(StubVariantsTest, NoStubLoadsTheNetworkSoundOrCipherLibrariesAtStart) {
   const TKPFPlugins settings(TUVO_STUB_LIBRARY_DIR);
   const auto units = ReadIndex(settings.GetLibraryXML());
   ASSERT_FALSE(units.empty());
@@ -123,7 +123,7 @@ TEST(StubVariantsTest, NoStubLoadsTheNetworkOrSoundLibrariesAtStart) {
     std::vector<std::string> needed;
     ASSERT_TRUE(NeededLibraries(ReadRange(settings.GetLibraryName(), u.Start, u.Size), needed)) << u.Flag;
     for (const std::string& lib : needed)
-      for (const char* late : {"libcurl", "libSDL2"})
+      for (const char* late : {"libcurl", "libSDL2", "libnettle"})
         EXPECT_NE(lib.rfind(late, 0), 0u) << "stub " << u.Flag << " needs " << lib;
   }
 }
