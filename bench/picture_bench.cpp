@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kSide = 512;
 double g_smoothVsQImage = 0;
+double g_unpackVsZlib = 0;
 constexpr uint32_t kKey = 0xFFFF00FF;
 
 // A character-like frame: a filled ellipse on the key colour, with some holes.
@@ -79,31 +80,45 @@ std::vector<uint8_t> PackedFrame() {
   return out;
 }
 
-void BM_Unpack(benchmark::State& state) {
+// A picture's unpack and zlib's uncompress of the same packed frame, each going first
+// every other round so that neither gains from the other's warm caches. Each starts
+// from a fresh copy of the packed bytes and fresh room, as a picture's unpack does.
+void BM_UnpackVsZlibUncompress(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   TRVBitmap source;
   MakePicture(source);
   source.Pack();
-  for (auto _ : state) {
-    TRVBitmap pic;
-    CopyRVBitmap(source, pic);  // packed bytes only
-    pic.Unpack();
-    benchmark::DoNotOptimize(pic.Pixels());
-  }
-}
-BENCHMARK(BM_Unpack);
-
-void BM_ZlibUncompress(benchmark::State& state) {
   const auto packed = PackedFrame();
+  double ours = 0, theirs = 0;
+  bool oursFirst = true;
   for (auto _ : state) {
-    // Fresh buffer and a copy of the input, as a picture's unpack has.
-    std::vector<uint8_t> in(packed);
-    std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
-    uLongf n = uLongf(out.size());
-    uncompress(out.data(), &n, in.data(), uLong(in.size()));
-    benchmark::DoNotOptimize(out.data());
+    double oursSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = Clock::now();
+      if ((turn == 0) == oursFirst) {
+        TRVBitmap pic;
+        CopyRVBitmap(source, pic);  // packed bytes only
+        pic.Unpack();
+        benchmark::DoNotOptimize(pic.Pixels());
+        oursSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      } else {
+        std::vector<uint8_t> in(packed);
+        std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+        uLongf n = uLongf(out.size());
+        uncompress(out.data(), &n, in.data(), uLong(in.size()));
+        benchmark::DoNotOptimize(out.data());
+        theirs += std::chrono::duration<double>(Clock::now() - t0).count();
+      }
+    }
+    oursFirst = !oursFirst;
+    ours += oursSeconds;
+    state.SetIterationTime(oursSeconds);
   }
+  state.counters["zlib_us"] = state.iterations() ? theirs / double(state.iterations()) * 1e6 : 0;
+  g_unpackVsZlib = ours > 0 ? theirs / ours : 0;
+  state.counters["speed_vs_zlib"] = g_unpackVsZlib;
 }
-BENCHMARK(BM_ZlibUncompress);
+BENCHMARK(BM_UnpackVsZlibUncompress)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_SmoothResize(benchmark::State& state) {
   TRVBitmap pic;
@@ -192,13 +207,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const double runs = reporter.Get("BM_OpaqueRunExport");
-  const double unpack = reporter.Get("BM_Unpack"), zlib = reporter.Get("BM_ZlibUncompress");
   std::printf("\n");
   if (runs > 0)
     std::printf("opaque run export: %.0f megapixels/s (target >= 2000); %.2f x the speed of copying the pixels once\n",
                 double(tuvo::kSide) * tuvo::kSide / runs * 1e3, reporter.Get("BM_CopyPixelsOnce") / runs);
-  if (unpack > 0 && zlib > 0)
-    std::printf("Unpack speed / zlib uncompress speed: %.2f (target >= 0.95)\n", zlib / unpack);
+  if (tuvo::g_unpackVsZlib > 0)
+    std::printf("Unpack speed / zlib uncompress speed, same frame in turn: %.3f (target >= 0.95)\n",
+                tuvo::g_unpackVsZlib);
   const double smooth = reporter.Get("BM_SmoothResize"), scaled = reporter.Get("BM_QImageSmoothScaled");
   if (smooth > 0 && scaled > 0)
     std::printf("SmoothResize speed / QImage::scaled smooth speed, each run on its own: %.2f (QImage::scaled spreads "

@@ -141,6 +141,25 @@ int PlainHeaderWindowBits(const uint8_t* in, int32_t size) {
   return int(cmf >> 4) + 8;
 }
 
+// The check value after the raw deflate data z has just ended matches the bytes made.
+bool StoredCheckMatches(const z_stream& z, const uint8_t* data, size_t size) {
+  if (z.avail_in < 4) return false;
+  const uint8_t* c = z.next_in;
+  const uint32_t stored = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+  return stored == Adler32(data, size);
+}
+
+// Sets z up to inflate the deflate data of a plain stream raw; false when in is not one.
+bool StartRaw(z_stream& z, const uint8_t* in, int32_t inSize) {
+  const int windowBits = PlainHeaderWindowBits(in, inSize);
+  if (windowBits == 0) return false;
+  InitStream(z);
+  z.next_in = const_cast<Bytef*>(in + 2);
+  z.avail_in = static_cast<uInt>(inSize - 2);
+  DecompressCheck(inflateInit2(&z, -windowBits));
+  return true;
+}
+
 // Inflates z into out (capacity bytes of room to begin with), growing it as needed;
 // throws on any failure and leaves out as it stands then.
 void InflateInto(z_stream& z, std::vector<uint8_t>& out, size_t capacity, size_t step, int64_t maxSize) {
@@ -203,18 +222,10 @@ void DecompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>
   // A plain stream: its deflate data is inflated raw and the check value compared
   // here, with a faster Adler-32 than zlib's. Anything that does not come out right
   // goes again through zlib's own checks, which give the error.
-  if (const int windowBits = PlainHeaderWindowBits(in, inSize)) {
-    InitStream(z);
-    z.next_in = const_cast<Bytef*>(in + 2);
-    z.avail_in = static_cast<uInt>(inSize - 2);
-    DecompressCheck(inflateInit2(&z, -windowBits));
+  if (StartRaw(z, in, inSize)) {
     try {
       InflateInto(z, out, capacity, step, maxSize);
-      if (z.avail_in >= 4) {
-        const uint8_t* c = z.next_in;
-        const uint32_t stored = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
-        if (stored == Adler32(out.data(), out.size())) return;
-      }
+      if (StoredCheckMatches(z, out.data(), out.size())) return;
     } catch (const EZDecompressionError&) {
     } catch (...) {
       out.clear();
@@ -234,6 +245,36 @@ void DecompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>
     out.shrink_to_fit();
     throw;
   }
+}
+
+TInflateResult InflateIntoRoom(const void* inBuffer, int32_t inSize, void* out, size_t capacity) {
+  if (inSize < 0) return {Z_BUF_ERROR, 0};
+  const auto* in = static_cast<const uint8_t*>(inBuffer);
+  auto* room = static_cast<Bytef*>(out);
+  const uInt roomSize = static_cast<uInt>(std::min<size_t>(capacity, UINT32_MAX));
+  auto inflateOnce = [&](z_stream& z) {
+    z.next_out = room;
+    z.avail_out = roomSize;
+    // Z_FINISH into room for all of it: no sliding window is kept or copied.
+    const int r = inflate(&z, Z_FINISH);
+    const size_t produced = z.total_out;
+    return TInflateResult{r, produced};
+  };
+  z_stream z;
+  // Raw first, as DecompressBuffer does; zlib's own pass gives any error.
+  if (StartRaw(z, in, inSize)) {
+    const TInflateResult r = inflateOnce(z);
+    const bool good = r.code == Z_STREAM_END && StoredCheckMatches(z, room, r.produced);
+    inflateEnd(&z);
+    if (good) return r;
+  }
+  InitStream(z);
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(inSize);
+  DecompressCheck(inflateInit(&z));
+  const TInflateResult r = inflateOnce(z);
+  inflateEnd(&z);
+  return r;
 }
 
 }  // namespace tuvo

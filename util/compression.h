@@ -38,6 +38,15 @@ uint32_t Adler32(const void* data, size_t size);
 
 void CompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>& out,
                     TCompressionLevel level = clDefault);
+// Inflates one complete zlib stream into room of a fixed size, in one call. code is
+// zlib's result (Z_STREAM_END: the stream ended and its check matched; Z_BUF_ERROR with
+// produced == capacity: the room ran out), produced the bytes written. Throws
+// EZDecompressionError only when zlib cannot start.
+struct TInflateResult {
+  int code;
+  size_t produced;
+};
+TInflateResult InflateIntoRoom(const void* inBuffer, int32_t inSize, void* out, size_t capacity);
 void DecompressBuffer(const void* inBuffer, int32_t inSize, std::vector<uint8_t>& out,
                       int32_t outSizeHint = 0, int64_t maxSize = kMaxInflatedSize);
 

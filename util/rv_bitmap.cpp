@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -42,6 +43,11 @@ void ReadGuarded(TRVBitmap& pic, F&& body) {
 }
 
 }  // namespace
+
+uint64_t TRVBlock::NewStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 TColor TBitmapImage::EffectiveTransparentColor() const {
   if (TransparentColor != clColorDefault) return TransparentColor;
@@ -200,44 +206,57 @@ bool TRVBitmap::HasPartialAlpha() {
     return false;
   }
   EnsurePixels();
-  for (uint32_t v : pixels_)
-    if (v > 0x00FFFFFFu && v < 0xFF000000u) return true;
+  return PartialAlphaIn(pixels_.data(), pixels_.size());
+}
+
+bool TRVBitmap::PartialAlphaIn(const uint32_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (pixels[i] > 0x00FFFFFFu && pixels[i] < 0xFF000000u) return true;
   return false;
+}
+
+std::vector<uint32_t> TRVBitmap::UnpackPixels(const uint8_t* packed, int32_t packedSize, int width, int height) {
+  const int64_t expected = int64_t(width) * height * 4;
+  if (expected > kMaxPixelBytes || !PlausiblePacked(expected, packedSize))
+    throw EZDecompressionError("picture data does not match its size");
+  // One spare element tells a stream that is too long from one that fits exactly.
+  std::vector<uint32_t> out(size_t(expected / 4) + 1);
+  const size_t room = size_t(expected) + 4;
+  const TInflateResult r = InflateIntoRoom(packed, packedSize, out.data(), room);
+  if (r.code != Z_STREAM_END) {
+    if (r.code == Z_BUF_ERROR && r.produced == room) throw EZDecompressionError("picture data does not match its size");
+    if (r.code == Z_BUF_ERROR || r.code == Z_OK) throw EZDecompressionError(ZLibMessage(Z_BUF_ERROR));
+    DecompressCheck(r.code);
+    throw EZDecompressionError(ZLibMessage(r.code));
+  }
+  if (int64_t(r.produced) != expected) throw EZDecompressionError("picture data does not match its size");
+  out.pop_back();
+  return out;
 }
 
 void TRVBitmap::Unpack() {
   if (packed_.Empty()) return;
   // Changed pixels are never thrown away for an older packed copy.
   if (!pixels_.empty() && !packedCurrent_) return;
-  const int64_t expected = int64_t(Width) * Height * 4;
-  if (expected > kMaxPixelBytes || !PlausiblePacked(expected, packed_.Size()))
-    throw EZDecompressionError("picture data does not match its size");
   FreePixels();
-  // One spare element tells a stream that is too long from one that fits exactly.
-  std::vector<uint32_t> out(size_t(expected / 4) + 1);
-  z_stream z{};
-  DecompressCheck(inflateInit(&z));
-  z.next_in = const_cast<Bytef*>(packed_.Data());
-  z.avail_in = uInt(packed_.Size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(expected + 4);
-  const int r = inflate(&z, Z_FINISH);
-  const uLong produced = z.total_out;
-  inflateEnd(&z);
-  if (r != Z_STREAM_END) {
-    if (r == Z_BUF_ERROR && z.avail_out == 0) throw EZDecompressionError("picture data does not match its size");
-    if (r == Z_BUF_ERROR || r == Z_OK) throw EZDecompressionError(ZLibMessage(Z_BUF_ERROR));
-    DecompressCheck(r);
-    throw EZDecompressionError(ZLibMessage(r));
-  }
-  if (int64_t(produced) != expected) throw EZDecompressionError("picture data does not match its size");
-  out.pop_back();
-  pixels_ = std::move(out);
+  pixels_ = UnpackPixels(packed_.Data(), packed_.Size(), Width, Height);
   packedCurrent_ = true;
   if (AlphaPending) {
     AlphaPending = false;
     Changed();
   }
+}
+
+bool TRVBitmap::AdoptPixels(std::vector<uint32_t>& pixels, uint64_t stamp, bool hasPartialAlpha) {
+  if (!pixels_.empty() || packed_.Empty() || packed_.Stamp() != stamp || pixels.size() != size_t(Width) * Height)
+    return false;
+  pixels_ = std::move(pixels);
+  packedCurrent_ = true;
+  if (AlphaPending) {
+    AlphaPending = false;
+    HasAlpha = hasPartialAlpha;
+  }
+  return true;
 }
 
 bool TRVBitmap::DropPixels() {

@@ -36,16 +36,21 @@ class TRVBlock {
   int32_t Size() const { return view_ ? viewSize_ : static_cast<int32_t>(own_.size()); }
   bool Empty() const { return Size() == 0; }
   bool IsView() const { return view_ != nullptr; }
+  // Differs after every change of the bytes, and from every other block's: work done
+  // elsewhere from these bytes can tell that they are still the same.
+  uint64_t Stamp() const { return stamp_; }
   // Swapped out, not assigned {}: that would keep the bytes' room allocated.
   void Clear() {
     std::vector<uint8_t>().swap(own_);
     view_ = nullptr;
     viewSize_ = 0;
+    stamp_ = NewStamp();
   }
   void SetView(const uint8_t* data, int32_t size) {
     std::vector<uint8_t>().swap(own_);
     view_ = size > 0 ? data : nullptr;
     viewSize_ = size > 0 ? size : 0;
+    stamp_ = NewStamp();
   }
   void Assign(std::vector<uint8_t> bytes) {
     Clear();
@@ -55,6 +60,7 @@ class TRVBlock {
   // Writable bytes: a view is copied into our own memory first.
   uint8_t* Mutable() {
     if (view_) Assign(view_, viewSize_);
+    stamp_ = NewStamp();
     return own_.data();
   }
   std::vector<uint8_t>& Own() {
@@ -63,9 +69,12 @@ class TRVBlock {
   }
 
  private:
+  static uint64_t NewStamp();
+
   std::vector<uint8_t> own_;
   const uint8_t* view_ = nullptr;
   int32_t viewSize_ = 0;
+  uint64_t stamp_ = NewStamp();
 };
 
 // Raised when a picture cannot be given the requested shape (opaque run export
@@ -116,6 +125,16 @@ class TRVBitmap {
 
   bool HasPartialAlpha();
   void Unpack();
+  // The Width x Height pixels of a packed copy, made apart from any picture (touches
+  // nothing shared, so any thread may call it). Raises what Unpack raises.
+  static std::vector<uint32_t> UnpackPixels(const uint8_t* packed, int32_t packedSize, int width, int height);
+  // Some pixel has alpha 1..254.
+  static bool PartialAlphaIn(const uint32_t* pixels, size_t count);
+  // Takes pixels made by UnpackPixels from the packed copy whose PackedStamp was stamp,
+  // with hasPartialAlpha from PartialAlphaIn, as if Unpack had made them. Refused
+  // (false, nothing changed) unless the picture holds no pixels and its packed copy is
+  // still that one at its present size.
+  bool AdoptPixels(std::vector<uint32_t>& pixels, uint64_t stamp, bool hasPartialAlpha);
   void Pack();
   // Frees the unpacked pixels when the packed copy holds the same pixels; false (and
   // nothing freed) when it does not. Pixels() unpacks them again.
@@ -179,6 +198,7 @@ class TRVBitmap {
   int PaletteCount() const { return palette_.Size() / 4; }
   uint8_t Format() const { return format_; }
   const uint8_t* PackedData() const { return packed_.Data(); }
+  uint64_t PackedStamp() const { return packed_.Stamp(); }
   const uint8_t* IndexData() const { return indices_.Data(); }
   uint32_t PaletteEntry(int i) const;
   // Unpacks when needed; null without pixels. Row y starts at y x Width.

@@ -225,5 +225,94 @@ TEST(Compression, FlippedBytesNeverCrash) {
   }
 }
 
+// zlib's own one-call inflate of the same bytes into the same room.
+TInflateResult ZlibIntoRoom(const std::vector<uint8_t>& in, std::vector<uint8_t>& room) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return {Z_MEM_ERROR, 0};
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = uInt(in.size());
+  z.next_out = room.data();
+  z.avail_out = uInt(room.size());
+  const int r = inflate(&z, Z_FINISH);
+  const TInflateResult result{r, size_t(z.total_out)};
+  inflateEnd(&z);
+  return result;
+}
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int windowBits) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> packed(data.size() * 2 + 1024);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = uInt(data.size());
+  z.next_out = packed.data();
+  z.avail_out = uInt(packed.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  return packed;
+}
+
+// Into a room of fixed size every stream, sound or not, gets zlib's own answer: the
+// same result, the same count and the same bytes.
+TEST(Compression, InflatingIntoARoomGivesZlibsOwnAnswer) {
+  auto data = Random(20000, 21);
+  for (size_t i = 1000; i < data.size(); ++i)
+    if (i % 13 != 0) data[i] = data[i - 1 - (i * 31) % 1000];
+  const auto packed = CompressBuffer(data);
+  auto flipped = [&](size_t at) {
+    auto b = packed;
+    b[at] ^= 0x5A;
+    return b;
+  };
+  auto cut = [&](size_t bytes) { return std::vector<uint8_t>(packed.begin(), packed.end() - long(bytes)); };
+  auto longer = packed;
+  longer.insert(longer.end(), {9, 8, 7});
+  const std::vector<uint8_t> raw(packed.begin() + 2, packed.end() - 4);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> in;
+    size_t room;
+  } kCases[] = {
+      {"exact room", packed, data.size()},
+      {"room to spare", packed, data.size() + 4},
+      {"one byte short", packed, data.size() - 1},
+      {"no room", packed, 0},
+      {"check changed", flipped(packed.size() - 2), data.size()},
+      {"data changed", flipped(packed.size() / 2), data.size()},
+      {"header changed", flipped(1), data.size()},
+      {"check cut", cut(2), data.size()},
+      {"no check", cut(4), data.size()},
+      {"cut in the data", cut(packed.size() / 2), data.size()},
+      {"bytes after the check", longer, data.size()},
+      {"no header", raw, data.size()},
+      {"small window", Deflate(data, 9), data.size()},
+      {"nothing", {}, data.size()},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> ours(c.room + 1, 0xEE), theirs(c.room + 1, 0xEE);
+    const TInflateResult got = InflateIntoRoom(c.in.data(), int32_t(c.in.size()), ours.data(), c.room);
+    ours.pop_back();
+    theirs.pop_back();
+    const TInflateResult want = ZlibIntoRoom(c.in, theirs);
+    EXPECT_EQ(got.code, want.code) << c.name;
+    EXPECT_EQ(got.produced, want.produced) << c.name;
+    if (want.code == Z_STREAM_END) {
+      ours.resize(got.produced);
+      EXPECT_EQ(ours, data) << c.name;
+    }
+  }
+  const auto small = CompressBuffer(Random(300, 22));
+  for (size_t i = 0; i < small.size(); ++i) {
+    auto b = small;
+    b[i] ^= 0x5A;
+    std::vector<uint8_t> ours(300), theirs(300);
+    const TInflateResult got = InflateIntoRoom(b.data(), int32_t(b.size()), ours.data(), ours.size());
+    const TInflateResult want = ZlibIntoRoom(b, theirs);
+    EXPECT_EQ(got.code, want.code) << i;
+    EXPECT_EQ(got.produced, want.produced) << i;
+  }
+}
+
 }  // namespace
 }  // namespace tuvo

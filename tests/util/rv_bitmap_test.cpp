@@ -315,6 +315,98 @@ TEST(RVBitmapStorage, DamagedPackedDataRaisesOnUse) {
   EXPECT_THROW(Load(p2, bad), EReadError);
 }
 
+// Unpacking apart from the picture gives what the picture's own unpack gives: the same
+// pixels, or the same error.
+TEST(RVBitmapStorage, UnpackingApartGivesThePicturesOwnPixelsAndErrors) {
+  const auto good = Zlib(PixelBytes(k2x3));
+  auto damaged = good;
+  damaged[damaged.size() / 2] ^= 0xFF;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> packed;
+    int w, h;
+  } kCases[] = {
+      {"sound", good, 2, 3},
+      {"more pixels than the size", good, 1, 3},
+      {"fewer pixels than the size", good, 3, 3},
+      {"damaged", damaged, 2, 3},
+      {"cut", std::vector<uint8_t>(good.begin(), good.end() - 5), 2, 3},
+      {"implausibly large", good, 4000, 4000},
+  };
+  auto outcome = [](auto&& unpack) {
+    try {
+      const std::vector<uint32_t> px = unpack();
+      return std::string("pixels ") + std::to_string(px.size()) + " " + std::to_string(px.empty() ? 0 : px.back());
+    } catch (const EZDecompressionError& e) {
+      return std::string("error ") + e.what();
+    }
+  };
+  for (const auto& c : kCases) {
+    const auto rec = Bytes().i32(c.w).i32(c.h).u8(0).i32(int32_t(c.packed.size())).raw(c.packed).b;
+    TRVBitmap pic;
+    pic.LoadFromMemory(rec.data(), rec.size(), false);
+    const std::string own = outcome([&] {
+      pic.Unpack();
+      return std::vector<uint32_t>(pic.Pixels(), pic.Pixels() + pic.PixelSize() / 4);
+    });
+    const std::string apart = outcome([&] {
+      return TRVBitmap::UnpackPixels(c.packed.data(), int32_t(c.packed.size()), c.w, c.h);
+    });
+    EXPECT_EQ(apart, own) << c.name;
+  }
+  EXPECT_EQ(TRVBitmap::UnpackPixels(good.data(), int32_t(good.size()), 2, 3), k2x3);
+}
+
+// Pixels made apart are taken only by a picture that still holds, unpacked nowhere, the
+// very packed copy they were made from.
+TEST(RVBitmapStorage, PixelsMadeApartAreTakenOnlyForTheSamePackedCopy) {
+  const auto rec = Format0(2, 3, k2x3);
+  const struct {
+    const char* name;
+    void (*meanwhile)(TRVBitmap&);
+    bool taken;
+  } kCases[] = {
+      {"nothing happened", [](TRVBitmap&) {}, true},
+      {"unpacked itself", [](TRVBitmap& p) { p.Unpack(); }, false},
+      {"changed and packed again",
+       [](TRVBitmap& p) {
+         p.MutablePixels()[0] = 0xFF00FF00;
+         p.Pack();
+       },
+       false},
+      {"given other pixels", [](TRVBitmap& p) { p.SetPixels(std::vector<uint32_t>(6, 0xFF0000FFu)); }, false},
+      {"cleared", [](TRVBitmap& p) { p.Clear(); }, false},
+      {"read again from the same bytes",
+       [](TRVBitmap& p) {
+         static const auto again = Format0(2, 3, k2x3);
+         p.LoadFromMemory(again.data(), again.size(), false);
+       },
+       false},
+      {"another size", [](TRVBitmap& p) { p.Width = 3; }, false},
+  };
+  for (const auto& c : kCases) {
+    TRVBitmap pic;
+    pic.LoadFromMemory(rec.data(), rec.size(), false);
+    ASSERT_TRUE(pic.AlphaPending);
+    const uint64_t stamp = pic.PackedStamp();
+    std::vector<uint32_t> px = TRVBitmap::UnpackPixels(pic.PackedData(), pic.PackedSize(), 2, 3);
+    const bool alpha = TRVBitmap::PartialAlphaIn(px.data(), px.size());
+    c.meanwhile(pic);
+    const std::vector<uint32_t> before = pic.HasPixels() ? Values(pic) : std::vector<uint32_t>{};
+    EXPECT_EQ(pic.AdoptPixels(px, stamp, alpha), c.taken) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(Values(pic), k2x3);
+      EXPECT_TRUE(pic.PackedIsCurrent());
+      // As its first unpack would: the alpha of 0x80112233 and 0x12345678 is found.
+      EXPECT_FALSE(pic.AlphaPending);
+      EXPECT_TRUE(pic.HasAlpha);
+      EXPECT_TRUE(pic.DropPixels());
+    } else if (!before.empty()) {
+      EXPECT_EQ(Values(pic), before) << c.name;
+    }
+  }
+}
+
 TEST(RVBitmapStorage, ClearKeepsKeyColourRefCountAndNotOwned) {
   TRVBitmap pic;
   Fill(pic, 2, 3, k2x3);
