@@ -63,6 +63,16 @@ Memory MemoryOf(qint64 pid) {
 
 double Mb(long kb) { return double(kb) / 1024.0; }
 
+// The demo loads the sound libraries with its first jump's sound: said beside the numbers.
+bool SoundLoaded(qint64 pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libSDL2_mixer") != std::string::npos) return true;
+  return false;
+}
+
+const char* SoundNote(qint64 pid) { return SoundLoaded(pid) ? " (has played a sound: sound libraries loaded)" : ""; }
+
 // The page frames a process has resident; empty when pagemap hides them (not root).
 std::unordered_set<uint64_t> PageFrames(qint64 pid) {
   std::unordered_set<uint64_t> frames;
@@ -149,8 +159,8 @@ bool CompareWithTheFloor(const std::string& display, int settle) {
   }
   std::printf("naive Qt window: RSS %.1f MB, PSS %.1f MB, private %.1f MB\n", Mb(floor.rssKb), Mb(floor.pssKb),
               Mb(floor.privateKb));
-  std::printf("demo character:  RSS %.1f MB, PSS %.1f MB, private %.1f MB\n", Mb(ours.rssKb), Mb(ours.pssKb),
-              Mb(ours.privateKb));
+  std::printf("demo character:  RSS %.1f MB, PSS %.1f MB, private %.1f MB%s\n", Mb(ours.rssKb), Mb(ours.pssKb),
+              Mb(ours.privateKb), SoundNote(demo->processId()));
   std::printf("   RSS ratio %.2f (target <= 1.15), PSS ratio %.2f (target <= 1.15), private ratio %.2f\n",
               double(ours.rssKb) / double(floor.rssKb), double(ours.pssKb) / double(floor.pssKb),
               double(ours.privateKb) / double(floor.privateKb));
@@ -188,7 +198,8 @@ bool FurtherProcesses(const std::string& display, int settle) {
     for (uint64_t f : frames)
       if (!earlier.count(f)) unsharedKb += ::sysconf(_SC_PAGESIZE) / 1024;
     if (i == 1) {
-      std::printf("1 demo process: PSS %.1f MB, private %.1f MB\n", Mb(sum.pssKb), Mb(sum.privateKb));
+      std::printf("1 demo process: PSS %.1f MB, private %.1f MB%s\n", Mb(sum.pssKb), Mb(sum.privateKb),
+                  SoundNote(demos.back()->processId()));
     } else {
       const long added = sum.pssKb - before.pssKb;
       pssAdded += double(added);
@@ -197,7 +208,7 @@ bool FurtherProcesses(const std::string& display, int settle) {
       std::printf("%d demo processes: PSS %.1f MB in all; the new one adds %.2f MB PSS, holds %.2f MB private",
                   i, Mb(sum.pssKb), Mb(added), Mb(last.privateKb));
       if (framesShown) std::printf(", %.2f MB of pages no earlier one maps", Mb(unsharedKb));
-      std::printf(", RSS %.1f MB\n", Mb(last.rssKb));
+      std::printf(", RSS %.1f MB%s\n", Mb(last.rssKb), SoundNote(demos.back()->processId()));
     }
     earlier.insert(frames.begin(), frames.end());
     before = sum;
