@@ -9,6 +9,7 @@ void TCustomKPFPlayer::ShowBalloon(int32_t X, int32_t Y, int32_t Ticks, const st
   SayText(X, Y, Ticks, Text);
   if (Balloon) Balloon->Show(Text, X, Y);
   BalloonTicks = Ticks;
+  WakeEveryTick();
 }
 
 void TCustomKPFPlayer::CloseBalloon() {

@@ -248,6 +248,46 @@ void TCustomKPFPlayer::Tick() {
   }
 }
 
+namespace {
+constexpr int kTickMs = 100;
+constexpr int32_t kTicksPerIdle = 10;
+}  // namespace
+
+bool TCustomKPFPlayer::EveryTickHasWork() {
+  if (BalloonTicks >= 0 || FollowingMouse || ScreenSaverRun) return true;
+  const TTuvoEvent* current = CurrentAnimation();
+  return current && current->MovementType == mtFollowWindow;
+}
+
+void TCustomKPFPlayer::TickTimerFired() {
+  // The ticks slept through had nothing to do but count towards the idle trigger.
+  TickCounter += TicksPerWake_ - 1;
+  LastTickAt_ = platform::Desktop().TickCount();
+  Tick();
+  PlanTicks();
+}
+
+// An idle character wakes once a second instead of ten times: each wake-up costs more
+// than the tick itself.
+void TCustomKPFPlayer::PlanTicks() {
+  if (!TickTimer) return;
+  const int32_t ticks = EveryTickHasWork() ? 1 : std::clamp(kTicksPerIdle - TickCounter, 1, kTicksPerIdle);
+  if (ticks == TicksPerWake_) return;
+  TicksPerWake_ = ticks;
+  TickTimer->setInterval(ticks * kTickMs);  // counts from now, the tick just done
+}
+
+void TCustomKPFPlayer::WakeEveryTick() {
+  if (!TickTimer || TicksPerWake_ == 1 || !EveryTickHasWork()) return;
+  // The ticks gone by since the timer last woke are counted now; the next comes a tick
+  // from now.
+  const int64_t gone = LastTickAt_ < 0 ? 0 : (platform::Desktop().TickCount() - LastTickAt_) / kTickMs;
+  TickCounter += int32_t(std::clamp<int64_t>(gone, 0, TicksPerWake_ - 1));
+  LastTickAt_ = platform::Desktop().TickCount();
+  TicksPerWake_ = 1;
+  TickTimer->setInterval(kTickMs);
+}
+
 void TCustomKPFPlayer::CheckPosition(int32_t X, int32_t Y) {
   auto& desktop = platform::Desktop();
   const int32_t W = CurrentAnimationWidth();

@@ -65,6 +65,8 @@ void TCustomKPFPlayer::PlayFrameSounds(TTuvoFrame* Frame) {
 }
 
 void TCustomKPFPlayer::ShowFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t Slot) {
+  // This frame's move may follow the mouse or a window, which the tick keeps doing.
+  WakeEveryTick();
   TTuvoEvent* before = Current;
   const uint32_t starts = AnimationStarts;
   if (X != PosX || Y != PosY) SetPosition(X, Y);

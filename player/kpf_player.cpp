@@ -55,7 +55,7 @@ TCustomKPFPlayer::TCustomKPFPlayer() {
   }
   TickTimer = std::make_unique<QTimer>();
   TickTimer->setInterval(100);
-  QObject::connect(TickTimer.get(), &QTimer::timeout, [this] { Tick(); });
+  QObject::connect(TickTimer.get(), &QTimer::timeout, [this] { TickTimerFired(); });
 }
 
 TCustomKPFPlayer::~TCustomKPFPlayer() {

@@ -197,6 +197,13 @@ class TCustomKPFPlayer : public TKPF {
   void CharacterMouseUp(TMouseButton Button);
   void CharacterDblClick();
   void Tick();
+  // The tick timer's wake-up: the ticks it slept through, then this one. The timer wakes
+  // on every tick only while a tick has work (a balloon counting down, following the
+  // mouse or a window, a screen saver watching the mouse); else it sleeps until the
+  // tick of the next idle trigger.
+  void TickTimerFired();
+  // Something that needs every tick has begun: the timer wakes on every tick again.
+  void WakeEveryTick();
   void TrayAnimationTimer();
   void ApplicationDeactivate() {}
 
@@ -277,6 +284,10 @@ class TCustomKPFPlayer : public TKPF {
   bool InShutdown_ = false;
   uint32_t Shutdowns_ = 0;  // shutdowns begun, so a close can tell one happened meanwhile
   std::unique_ptr<QTimer> ClosingTimer_;
+  bool EveryTickHasWork();
+  void PlanTicks();
+  int32_t TicksPerWake_ = 1;  // ticks the tick timer's interval stands for
+  int64_t LastTickAt_ = -1;   // desktop tick count of the timer's last wake-up
   // Playlists whose entry is being chosen, in upper case (a "<<RANDOM:...>>" chain).
   std::vector<std::string> ChoosingPlaylists_;
 };

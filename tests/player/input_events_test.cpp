@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "model/variables.h"
 #include "platform/desktop.h"
@@ -254,6 +255,75 @@ TEST_F(InputTest, TheClockStartsWithTheFirstAnimationAndOutlivesItsStop) {
   while (log.empty() && waited.elapsed() < 3000) QCoreApplication::processEvents();
   EXPECT_EQ(Take(), (Log{"trigger 4"}));
   e->TickTimer->stop();
+}
+
+// An idle character's clock wakes once per idle trigger instead of on every tick, and
+// the trigger still comes on every tenth tick.
+TEST_F(InputTest, AnIdleClockWakesOnlyForTheIdleTrigger) {
+  e->StartAnimation();
+  ASSERT_EQ(e->TickTimer->interval(), 100);
+  e->TickTimerFired();  // the first tick
+  EXPECT_EQ(e->TickTimer->interval(), 900) << "it sleeps until the tenth tick";
+  EXPECT_TRUE(Take().empty());
+  e->TickTimerFired();  // the tenth
+  EXPECT_EQ(Take(), (Log{"trigger 4"}));
+  EXPECT_EQ(SystemValues().CurrentTimer, 1);
+  EXPECT_EQ(e->TickTimer->interval(), 1000);
+  for (int i = 0; i < 3; ++i) e->TickTimerFired();
+  EXPECT_EQ(Take(), (Log{"trigger 4", "trigger 4", "trigger 4"}));
+  EXPECT_EQ(SystemValues().CurrentTimer, 4);
+  e->TickTimer->stop();
+}
+
+// A balloon shown while the clock sleeps: the ticks gone by are counted, the balloon
+// counts down tick by tick, and once it is gone the clock sleeps until the idle trigger.
+TEST_F(InputTest, ABalloonWakesTheClockOnEveryTick) {
+  e->StartAnimation();
+  e->TickTimerFired();  // tick 1; asleep until tick 10
+  ASSERT_EQ(e->TickTimer->interval(), 900);
+  desktop.ticks += 350;  // ticks 2 to 4 gone by
+  e->ShowBalloon(10, 10, 2, "Hi");
+  EXPECT_EQ(e->TickTimer->interval(), 100);
+  e->TickTimerFired();
+  e->TickTimerFired();
+  EXPECT_EQ(e->BalloonTicks, 0);
+  EXPECT_EQ(e->TickTimer->interval(), 100);
+  e->TickTimerFired();  // tick 7: the balloon goes
+  EXPECT_EQ(e->BalloonTicks, -1);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(e->TickTimer->interval(), 300);
+  e->TickTimerFired();  // tick 10
+  EXPECT_EQ(Take(), (Log{"trigger 4"}));
+  e->TickTimer->stop();
+}
+
+// Whatever needs every tick keeps the clock waking on every tick.
+TEST_F(InputTest, FollowingAndWatchingKeepEveryTick) {
+  struct Case {
+    const char* what;
+    std::function<void(EventPlayer&)> begin;
+  };
+  const Case cases[] = {
+      {"following the mouse", [](EventPlayer& p) { p.FollowingMouse = true; }},
+      {"following a window", [](EventPlayer& p) { p.Animations[0]->MovementType = mtFollowWindow; }},
+      {"a screen saver watching the mouse", [](EventPlayer& p) { p.ScreenSaverRun = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {  // a fresh character for each
+      TearDown();
+      SetUp();
+    }
+    e->StartAnimation();
+    e->TickTimerFired();
+    ASSERT_EQ(e->TickTimer->interval(), 900);
+    c.begin(*e);
+    e->WakeEveryTick();
+    EXPECT_EQ(e->TickTimer->interval(), 100);
+    for (int i = 0; i < 3; ++i) e->TickTimerFired();
+    EXPECT_EQ(e->TickTimer->interval(), 100);
+    e->TickTimer->stop();
+  }
 }
 
 TEST_F(InputTest, BalloonCountsDown) {
