@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QWindow>
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -24,8 +25,13 @@ class OwnMoves final : public QAbstractNativeEventFilter {
 
   void Add(QWindow* window) {
     std::erase_if(watched_, [](const Watched& w) { return w.window.isNull(); });
-    if (std::none_of(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.window == window; }))
-      watched_.push_back({window, XCB_WINDOW_NONE});
+    auto it = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.window == window; });
+    if (it == watched_.end()) it = watched_.insert(watched_.end(), Watched{window, XCB_WINDOW_NONE, XCB_WINDOW_NONE, QSize()});
+    // A native window is made at the size Qt has for it.
+    if (window->handle() && it->sized != window->winId()) {
+      it->sized = xcb_window_t(window->winId());
+      it->size = window->geometry().size();
+    }
   }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -46,14 +52,21 @@ class OwnMoves final : public QAbstractNativeEventFilter {
     // the manager's own (synthetic) notice gives it on the screen.
     const bool synthetic = event->response_type & 0x80;
     if (w->framed == c->window && !synthetic) return false;
-    if (w->window->devicePixelRatio() != 1.0) return false;
-    return w->window->geometry() == QRect(c->x, c->y, c->width, c->height);
+    // A new size goes to Qt as always (it repaints after shrinking): only moves are taken.
+    const QSize size(c->width, c->height);
+    const bool resized = w->sized != c->window || w->size != size;
+    w->sized = c->window;
+    w->size = size;
+    if (resized || w->window->devicePixelRatio() != 1.0) return false;
+    return w->window->geometry() == QRect(QPoint(c->x, c->y), size);
   }
 
  private:
   struct Watched {
     QPointer<QWindow> window;
-    xcb_window_t framed;  // the native window while a window manager holds it in a frame
+    xcb_window_t framed = XCB_WINDOW_NONE;  // the native window while a window manager holds it in a frame
+    xcb_window_t sized = XCB_WINDOW_NONE;   // the native window whose last notice gave size
+    QSize size;
   };
   Watched* Find(xcb_window_t id) {
     for (Watched& w : watched_)

@@ -10,9 +10,9 @@ namespace tuvo::platform {
 // the window is (it does not trust the notice) and then what the window manager's frame
 // around it measures: two to four round trips, each waking Qt's event thread. A
 // character window moves on most frames, and Qt already holds the place it asked for.
-// For a window named here, the notice that only confirms the place and size Qt holds
+// For a window named here, the notice of a move that only confirms the place Qt holds
 // (the window went where it was put) is taken before Qt sees it; any other notice (a
-// window manager placing, resizing or reparenting the window) reaches Qt as before.
+// new size, a window manager placing or reparenting the window) reaches Qt as before.
 // Naming a window again, or on another display system, does nothing.
 void TrustOwnMoves(QWindow* window);
 

@@ -335,14 +335,16 @@ QPoint ServerPos(uint64_t window) {
   return at;
 }
 
-// The moves the window system reports to a window.
+// The moves and new sizes the window system reports to a window.
 class ReportedMoves : public QObject {
  public:
   int count = 0;
+  int resizes = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Move && event->spontaneous()) ++count;
+    if (event->type() == QEvent::Resize && event->spontaneous()) ++resizes;
     return false;
   }
 };
@@ -380,6 +382,9 @@ TEST_F(CharacterOnX, DISABLED_StepsReachTheScreenWithoutComingBackToQt) {
   EXPECT_EQ(moves.count, 0) << "the character's own steps came back to Qt";
   EXPECT_EQ(balloonMoves.count, 0) << "the balloon's own steps came back to Qt";
   ExpectNear(Screen().pixel(want.x(), want.y()), 0xFFFF0000, 0, 0);
+  // A new size still reaches Qt from the window system.
+  window->resize(9, 7);
+  EXPECT_TRUE(WaitFor([&] { return moves.resizes > 0; })) << "a new size did not come back to Qt";
   window->windowHandle()->removeEventFilter(&moves);
   e->Balloon->Window()->windowHandle()->removeEventFilter(&balloonMoves);
 }
@@ -458,6 +463,8 @@ TEST(DemoOnX, DISABLED_AClickMakesTheDemoJump) {
   // The greeting comes first and has no click script: a click during it does
   // nothing, so a slow start gets a few more clicks.
   QTest::qWait(2000);
+  // A loaded machine starts the player later still.
+  for (int i = 0; i < 80 && DemoBody(WholeScreen()).first < 1000; ++i) QTest::qWait(100);
   bool jumped = false;
   for (int attempt = 0; attempt < 4 && !jumped; ++attempt) {
     std::pair<int, QRect> standing = DemoBody(WholeScreen());
