@@ -13,16 +13,20 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "bench/bench_xvfb.h"
 #include "player/character_window.h"
+#include "player/frame_prefetch.h"
 #include "util/file_helpers.h"
 #include "util/rv_bitmap.h"
 
@@ -34,6 +38,12 @@ constexpr uint32_t kKey = 0xFFFF00FF;
 constexpr double kFrameBudgetUs = 16700;
 
 using bench::StartXvfb;
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 QProcess* g_paintServer = nullptr;
 
@@ -194,14 +204,19 @@ long StatusKb(const char* field) {
 // A character of 2,000 frames of 256 x 256 that pack poorly (like photos), every frame
 // shown in turn, twice. Target: the memory grown past the packed pictures' own stays
 // within 1.2 x their size (mem_ratio), and each paint, unpacking included, within 2 %
-// of a 16.7 ms frame.
+// of a 16.7 ms frame. Argument 0 paints as a single frame is painted, unpacking inside
+// the paint; 1 plays the frames as an animation, so the frame due next is unpacked on
+// the worker between paints (the time a frame is on the screen: the paint waits for
+// nothing). CPU is counted for the GUI thread and for the whole process, the worker in.
 void BM_PaintFrameLargeCharacterLongRun(benchmark::State& state) {
+  const bool ahead = state.range(0) != 0;
   App();
   ReturnLargeBlocksToTheSystem();  // as the player does at its start
   TFormKPFPlayer::ForceComposited = 1;
   constexpr int kFrames = 2000;
   const long before = StatusKb("VmRSS:");
-  std::vector<std::unique_ptr<TTuvoFrame>> frames;
+  TTuvoEvent animation;
+  animation.LoopCount = 0;
   int64_t packed = 0;
   uint32_t seed = 12345;
   for (int i = 0; i < kFrames; ++i) {
@@ -220,26 +235,51 @@ void BM_PaintFrameLargeCharacterLongRun(benchmark::State& state) {
     packed += pic->PackedSize();
     f->Picture = pic;
     f->Slots[0].Picture = pic;
-    frames.push_back(std::move(f));
+    animation.Frames.push_back(std::move(f));
   }
   TFormKPFPlayer engine;
   engine.AfterConstruction();
   engine.CreateRunTimeObjects();
-  engine.PaintFrame(0, 0, frames[0].get(), 0);
+  if (ahead) engine.Current = &animation;
+  engine.FrameIndex = 0;
+  engine.PaintFrame(0, 0, animation.Frames[0].get(), 0);
   engine.SetCharacterVisible(true);
   QWidget* window = engine.CharacterWindow();
+  FramePrefetch().WaitUntilIdle(std::chrono::seconds(10));
+  const uint64_t adoptedBefore = FramePrefetch().AdoptedCount();
   size_t i = 0;
+  double threadCpu = 0, processCpu = 0;
   for (auto _ : state) {
-    engine.PaintFrame(0, 0, frames[++i % frames.size()].get(), 0);
+    i = (i + 1) % animation.Frames.size();
+    engine.FrameIndex = int32_t(i);
+    const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.PaintFrame(0, 0, animation.Frames[i].get(), 0);
     window->repaint();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    threadCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    // The frame is on the screen: the worker unpacks the next one meanwhile.
+    FramePrefetch().WaitUntilIdle(std::chrono::seconds(10));
+    processCpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
   }
   const double grown = double(StatusKb("VmRSS:") - before) * 1024;
   TFormKPFPlayer::ForceComposited = -1;
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
   state.counters["packed_mib"] = double(packed) / (1 << 20);
   state.counters["grown_mib"] = grown / (1 << 20);
   state.counters["mem_ratio"] = packed > 0 ? grown / double(packed) : 0;
+  state.counters["thread_cpu_us"] = threadCpu / n * 1e6;
+  state.counters["process_cpu_us"] = processCpu / n * 1e6;
+  state.counters["adopted"] = double(FramePrefetch().AdoptedCount() - adoptedBefore) / n;
+  engine.Current = nullptr;
 }
-BENCHMARK(BM_PaintFrameLargeCharacterLongRun)->Unit(benchmark::kMicrosecond)->Iterations(4000);
+BENCHMARK(BM_PaintFrameLargeCharacterLongRun)
+    ->ArgName("ahead")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(4000);
 
 // Prints each paint benchmark's microseconds per frame and share of the frame budget.
 class BudgetReporter : public benchmark::ConsoleReporter {
@@ -254,6 +294,18 @@ class BudgetReporter : public benchmark::ConsoleReporter {
         copyUs_ = us;
         std::printf("%s: copying 256 KB takes %.1f us, %.2f %% of a 16.7 ms frame\n", name.c_str(), us,
                     us / kFrameBudgetUs * 100);
+        continue;
+      }
+      if (name.find("LongRun") != std::string::npos) {
+        auto counter = [&](const char* key) {
+          const auto it = r.counters.find(key);
+          return it == r.counters.end() ? 0.0 : double(it->second);
+        };
+        std::printf("%s: paint %.1f us, %.2f %% of a 16.7 ms frame (target <= 2 %%); memory %.2f x the packed "
+                    "pictures (target <= 1.2 x); CPU per frame %.1f us on the GUI thread, %.1f us in the whole "
+                    "process; %.0f %% of the frames unpacked ahead\n",
+                    name.c_str(), us, us / kFrameBudgetUs * 100, counter("mem_ratio"), counter("thread_cpu_us"),
+                    counter("process_cpu_us"), counter("adopted") * 100);
         continue;
       }
       const bool perPixel = name.find("PerPixel") != std::string::npos;

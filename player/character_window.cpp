@@ -24,6 +24,7 @@
 #include "player/balloon.h"
 #include "player/host_form.h"
 #include "player/menu_view.h"
+#include "player/frame_prefetch.h"
 #include "player/unpacked_pictures.h"
 #include "util/rv_bitmap.h"
 
@@ -501,10 +502,11 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   FollowCompositor();
   const int slotIndex = std::clamp(Slot, 0, kFrameSlotCount - 1);
   TFrameSlot& slot = Frame->Slots[size_t(slotIndex)];
-  TRVBitmapPtr shown = slot.Picture ? slot.Picture : Frame->Picture;
-  if (!shown && slotIndex != 0) shown = Frame->Slots[0].Picture;
+  TRVBitmapPtr shown = FramePicture(*Frame, slotIndex);
   TRVBitmap* picture = shown.get();
   if (!picture) return;  // a frame without its picture shows nothing and plays on
+  // Unpacked on the worker while the frame before it was shown, when that is done.
+  FramePrefetch().Adopt(*picture);
   // A picture without pixels shows nothing, whatever its mask says.
   const bool empty = picture->Width == 0 || picture->Height == 0;
   bool same = slot.SameMask != 0 && !empty;
@@ -536,6 +538,7 @@ void TFormKPFPlayer::PaintFrame(int32_t X, int32_t Y, TTuvoFrame* Frame, int32_t
   }
   // The window has its own copy now; only a bounded set of pictures stays unpacked.
   if (!empty) UnpackedPictures().Shown(shown);
+  FramePrefetch().Request(PictureDueNext(*this, Frame));
   if (UpdateDepth > 0) {
     PendingPaint_ = true;
     if (perPixel) {

@@ -1,5 +1,7 @@
 #include "player/unpacked_pictures.h"
 
+#include <algorithm>
+
 namespace tuvo {
 
 void TUnpackedPictures::Shown(const std::shared_ptr<TRVBitmap>& picture) {
@@ -24,6 +26,11 @@ void TUnpackedPictures::SetBudget(int64_t budgetBytes) {
   Trim();
 }
 
+void TUnpackedPictures::SetReserved(int64_t bytes) {
+  reserved_ = std::max<int64_t>(0, bytes);
+  Trim();
+}
+
 void TUnpackedPictures::Clear() {
   order_.clear();
   index_.clear();
@@ -31,7 +38,7 @@ void TUnpackedPictures::Clear() {
 }
 
 void TUnpackedPictures::Trim() {
-  while (held_ > budget_ && order_.size() > 1) {
+  while (held_ + reserved_ > budget_ && order_.size() > 1) {
     Entry& oldest = order_.back();
     // A picture that went with its project needs nothing; one whose pixels were
     // changed since it was packed keeps them (they exist nowhere else).

@@ -22,6 +22,10 @@ class TUnpackedPictures {
   void Shown(const std::shared_ptr<TRVBitmap>& picture);
   // Unpacked bytes of the pictures in the set, as they were when shown.
   int64_t HeldBytes() const { return held_; }
+  // Bytes held elsewhere for pictures about to be shown (the frame unpacked ahead),
+  // counted against the budget too.
+  void SetReserved(int64_t bytes);
+  int64_t Reserved() const { return reserved_; }
   int64_t Budget() const { return budget_; }
   void SetBudget(int64_t budgetBytes);
   void Clear();
@@ -36,6 +40,7 @@ class TUnpackedPictures {
 
   int64_t budget_;
   int64_t held_ = 0;
+  int64_t reserved_ = 0;
   std::list<Entry> order_;  // most recently shown first
   std::unordered_map<TRVBitmap*, std::list<Entry>::iterator> index_;
 };
