@@ -184,6 +184,21 @@ TEST_F(CharacterOnX, DISABLED_RegionPathWithoutACompositor) {
   ExpectNear(shot.pixel(kX - 1, kY), kBackground, -1, 0);
   ExpectNear(shot.pixel(kX + 6, kY + 3), kBackground, 6, 3);
 
+  // A style change keeps the window cut to its shape.
+  e->SetFormStyle(TFormStyle::fsNormal);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(e->CharacterWindow(), 5000));
+  const QImage restyled = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb got = restyled.pixel(kX + x, kY + y);
+      if (x < 2)
+        ExpectNear(got, 0xFFFF0000, x, y);
+      else if (x == 4 && y == 3)
+        ExpectNear(got, 0xFF00FF00, x, y);
+      else if (!(x == 4 && y == 1))
+        ExpectNear(got, kBackground, x, y);
+    }
+
   // A fully see-through frame leaves nothing of the character on the screen.
   std::vector<uint32_t> none(6 * 4, K);
   auto hidden = TestFrame();
