@@ -35,12 +35,14 @@ void TFramePrefetch::Request(const TRVBitmapPtr& picture) {
     job->width = picture->Width;
     job->height = picture->Height;
     // A copy: the picture's own bytes may be changed or freed, or be a view of a
-    // project file that closes, while the worker reads.
+    // project file that closes, while the worker reads. Into the room of the copy
+    // before, whose pages are mapped already.
+    job->packed = std::move(spare_);
     job->packed.assign(picture->PackedData(), picture->PackedData() + picture->PackedSize());
-    job->bytes = pixelBytes + picture->PackedSize();
+    job->bytes = pixelBytes + int64_t(job->packed.capacity());
     waiting_ = std::move(job);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    held = reserved_ = (working_ ? working_->bytes : 0) + waiting_->bytes;
+    held = reserved_ = Holding();
   }
   wake_.notify_one();
   set_.SetReserved(held);
@@ -53,7 +55,7 @@ bool TFramePrefetch::Adopt(TRVBitmap& picture) {
     std::lock_guard lock(mutex_);
     if (!ready_ || ready_->key != &picture) return false;
     job = std::move(ready_);
-    held = reserved_ = (working_ ? working_->bytes : 0) + (waiting_ ? waiting_->bytes : 0);
+    held = reserved_ = Holding();
   }
   set_.SetReserved(held);
   // The key alone could be a new picture at the address of one that went.
@@ -67,6 +69,13 @@ bool TFramePrefetch::Adopt(TRVBitmap& picture) {
 bool TFramePrefetch::WaitUntilIdle(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return idle_.wait_for(lock, limit, [this] { return !waiting_ && !working_; });
+}
+
+int64_t TFramePrefetch::Holding() const {
+  int64_t bytes = int64_t(spare_.capacity());
+  for (const Job* job : {waiting_.get(), working_.get(), ready_.get()})
+    if (job) bytes += job->bytes;
+  return bytes;
 }
 
 void TFramePrefetch::Run() {
@@ -87,10 +96,18 @@ void TFramePrefetch::Run() {
       job.failed = true;
       std::vector<uint32_t>().swap(job.pixels);
     }
-    std::vector<uint8_t>().swap(job.packed);
+    std::vector<uint8_t> leftover;
     lock.lock();
+    // The larger room is kept for the next copy; the other is freed outside the lock.
+    if (job.packed.capacity() > spare_.capacity()) spare_.swap(job.packed);
+    leftover.swap(job.packed);
     ready_ = std::move(working_);
     idle_.notify_all();
+    if (leftover.capacity() > 0) {
+      lock.unlock();
+      std::vector<uint8_t>().swap(leftover);
+      lock.lock();
+    }
   }
 }
 

@@ -60,13 +60,14 @@ class TFramePrefetch {
   };
   void Run();
   static bool SameJob(const Job* job, const TRVBitmap& picture);
-  // GUI thread: tells the set what the jobs now hold (the lock is held).
-  void Recount();
+  // What the jobs and the spare room hold (the lock is held).
+  int64_t Holding() const;
 
   TUnpackedPictures& set_;
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::unique_ptr<Job> waiting_, working_, ready_;
+  std::vector<uint8_t> spare_;  // room for the next packed copy
   bool stop_ = false;
   int64_t reserved_ = 0;
   uint64_t adopted_ = 0;

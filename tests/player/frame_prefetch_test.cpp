@@ -57,7 +57,8 @@ TEST_F(FramePrefetchTest, ReadyPixelsAreTakenByTheirPictureOnce) {
   EXPECT_FALSE(picture->HasPixels());  // the worker never touches the picture
   EXPECT_FALSE(prefetch.Adopt(*other));
   EXPECT_TRUE(prefetch.Adopt(*picture));
-  EXPECT_EQ(set.Reserved(), 0);
+  // The pixels are the picture's now; only the room for the next packed copy is kept.
+  EXPECT_EQ(set.Reserved(), picture->PackedSize());
   ASSERT_TRUE(picture->HasPixels());
   EXPECT_FALSE(picture->AlphaPending);
   EXPECT_TRUE(picture->HasAlpha);
@@ -69,7 +70,7 @@ TEST_F(FramePrefetchTest, ReadyPixelsAreTakenByTheirPictureOnce) {
   prefetch.Request(other);
   prefetch.Request(std::make_shared<TRVBitmap>());
   prefetch.Request(nullptr);
-  EXPECT_EQ(set.Reserved(), 0);
+  EXPECT_EQ(set.Reserved(), picture->PackedSize());
 }
 
 TEST_F(FramePrefetchTest, PixelsMadeForAnOlderPackedCopyAreNotTaken) {
@@ -92,7 +93,7 @@ TEST_F(FramePrefetchTest, PixelsMadeForAnOlderPackedCopyAreNotTaken) {
     ASSERT_TRUE(prefetch.WaitUntilIdle(kWait));
     c.meanwhile(*picture);
     EXPECT_FALSE(prefetch.Adopt(*picture)) << c.name;
-    EXPECT_EQ(set.Reserved(), 0) << c.name;
+    EXPECT_LE(set.Reserved(), 16 * 16 * 4 + 64) << c.name;  // the packed copy's room
     if (picture->Width != 0) {
       EXPECT_EQ(picture->Pixels()[0], 0xFF010203u) << c.name;
     }
