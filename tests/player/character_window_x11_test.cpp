@@ -481,14 +481,21 @@ TEST(DemoOnX, DISABLED_AClickMakesTheDemoJump) {
   // A loaded machine starts the player later still.
   for (int i = 0; i < 80 && DemoBody(WholeScreen()).first < 1000; ++i) QTest::qWait(100);
   bool jumped = false;
-  for (int attempt = 0; attempt < 4 && !jumped; ++attempt) {
-    std::pair<int, QRect> standing = DemoBody(WholeScreen());
+  bool seenWhole = false;
+  for (int attempt = 0; attempt < 6 && !jumped; ++attempt) {
+    // Only the whole body is clicked: the demo may be walking past an edge of the screen.
+    std::pair<int, QRect> standing{0, {}};
+    for (int i = 0; i < 60 && standing.first < 1000; ++i) {
+      standing = DemoBody(WholeScreen());
+      if (standing.first < 1000) QTest::qWait(50);
+    }
+    if (standing.first < 1000) continue;
+    seenWhole = true;
     for (int i = 0; i < 5; ++i) {
       QTest::qWait(60);
       const auto seen = DemoBody(WholeScreen());
-      if (seen.first > 0 && (standing.first == 0 || seen.second.top() > standing.second.top())) standing = seen;
+      if (seen.first >= 1000 && seen.second.top() > standing.second.top()) standing = seen;
     }
-    ASSERT_GE(standing.first, 1000) << "the demo character is not on the screen";
     const QPoint centre = standing.second.center();
     ClickAt(centre.x(), centre.y() + standing.second.height() / 4);
     for (int i = 0; i < 60 && !jumped; ++i) {
@@ -497,6 +504,7 @@ TEST(DemoOnX, DISABLED_AClickMakesTheDemoJump) {
       jumped = seen.first > 500 && seen.second.top() <= standing.second.top() - 8;
     }
   }
+  ASSERT_TRUE(seenWhole) << "the demo character is not on the screen";
   EXPECT_TRUE(jumped) << "a click does not make the demo jump";
   player.terminate();
   EXPECT_TRUE(player.waitForFinished(10000));
