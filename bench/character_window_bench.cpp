@@ -22,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/bench_xvfb.h"
@@ -214,6 +215,8 @@ void BM_PaintFrameLargeCharacterLongRun(benchmark::State& state) {
   ReturnLargeBlocksToTheSystem();  // as the player does at its start
   TFormKPFPlayer::ForceComposited = 1;
   constexpr int kFrames = 2000;
+  // What a run before this one freed is not this run's memory.
+  ::malloc_trim(0);
   const long before = StatusKb("VmRSS:");
   TTuvoEvent animation;
   animation.LoopCount = 0;
