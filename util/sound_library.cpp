@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "util/shared_library.h"
+
 namespace tuvo {
 namespace {
 
@@ -20,9 +22,9 @@ Loaded* g_loaded = nullptr;
 
 template <typename F>
 bool Resolve(void* library, const char* name, F& f, std::string& error) {
-  f = reinterpret_cast<F>(::dlsym(library, name));
-  if (!f && error.empty()) error = std::string(kMixer) + " has no " + name;
-  return f != nullptr;
+  const bool found = ResolveSymbol(library, name, f);
+  if (!found && error.empty()) error = std::string(kMixer) + " has no " + name;
+  return found;
 }
 
 void Load() {

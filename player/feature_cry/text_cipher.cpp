@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/actions/text_cipher.h"
+#include "util/shared_library.h"
 
 namespace tuvo {
 namespace {
@@ -45,12 +46,6 @@ struct TNettle {
   bool loaded = false;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(::dlsym(library, name));
-  return f != nullptr;
-}
-
 // Null when the library cannot be loaded.
 const TNettle* Nettle() {
   static const TNettle nettle = [] {
@@ -58,20 +53,20 @@ const TNettle* Nettle() {
     // The library stays loaded for the rest of the program.
     void* library = ::dlopen("libnettle.so.8", RTLD_NOW | RTLD_LOCAL);
     n.loaded = library &&
-           Resolve(library, "nettle_pbkdf2_hmac_sha256", n.pbkdf2_hmac_sha256) &&
-           Resolve(library, "nettle_hmac_sha256_set_key", n.hmac_sha256_set_key) &&
-           Resolve(library, "nettle_hmac_sha256_update", n.hmac_sha256_update) &&
-           Resolve(library, "nettle_hmac_sha256_digest", n.hmac_sha256_digest) &&
-           Resolve(library, "nettle_blowfish_set_key", n.blowfish_set_key) &&
-           Resolve(library, "nettle_blowfish_encrypt", n.blowfish_encrypt) &&
-           Resolve(library, "nettle_blowfish_decrypt", n.blowfish_decrypt) &&
-           Resolve(library, "nettle_cbc_encrypt", n.cbc_encrypt) &&
-           Resolve(library, "nettle_cbc_decrypt", n.cbc_decrypt) &&
-           Resolve(library, "nettle_base64_encode_raw", n.base64_encode_raw) &&
-           Resolve(library, "nettle_base64_decode_init", n.base64_decode_init) &&
-           Resolve(library, "nettle_base64_decode_update", n.base64_decode_update) &&
-           Resolve(library, "nettle_base64_decode_final", n.base64_decode_final) &&
-           Resolve(library, "nettle_memeql_sec", n.memeql_sec);
+           ResolveSymbol(library, "nettle_pbkdf2_hmac_sha256", n.pbkdf2_hmac_sha256) &&
+           ResolveSymbol(library, "nettle_hmac_sha256_set_key", n.hmac_sha256_set_key) &&
+           ResolveSymbol(library, "nettle_hmac_sha256_update", n.hmac_sha256_update) &&
+           ResolveSymbol(library, "nettle_hmac_sha256_digest", n.hmac_sha256_digest) &&
+           ResolveSymbol(library, "nettle_blowfish_set_key", n.blowfish_set_key) &&
+           ResolveSymbol(library, "nettle_blowfish_encrypt", n.blowfish_encrypt) &&
+           ResolveSymbol(library, "nettle_blowfish_decrypt", n.blowfish_decrypt) &&
+           ResolveSymbol(library, "nettle_cbc_encrypt", n.cbc_encrypt) &&
+           ResolveSymbol(library, "nettle_cbc_decrypt", n.cbc_decrypt) &&
+           ResolveSymbol(library, "nettle_base64_encode_raw", n.base64_encode_raw) &&
+           ResolveSymbol(library, "nettle_base64_decode_init", n.base64_decode_init) &&
+           ResolveSymbol(library, "nettle_base64_decode_update", n.base64_decode_update) &&
+           ResolveSymbol(library, "nettle_base64_decode_final", n.base64_decode_final) &&
+           ResolveSymbol(library, "nettle_memeql_sec", n.memeql_sec);
     return n;
   }();
   return nettle.loaded ? &nettle : nullptr;

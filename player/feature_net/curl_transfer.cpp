@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "util/shared_library.h"
+
 namespace tuvo {
 namespace {
 
@@ -25,25 +27,19 @@ struct Curl {
   bool loaded = false;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(::dlsym(library, name));
-  return f != nullptr;
-}
-
 const Curl& LoadCurl() {
   static const Curl curl = [] {
     Curl c;
     void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) return c;
-    c.loaded = Resolve(library, "curl_global_init", c.global_init) && Resolve(library, "curl_easy_init", c.easy_init) &&
-               Resolve(library, "curl_easy_cleanup", c.easy_cleanup) &&
-               Resolve(library, "curl_easy_setopt", c.easy_setopt) &&
-               Resolve(library, "curl_easy_perform", c.easy_perform) &&
-               Resolve(library, "curl_easy_getinfo", c.easy_getinfo) &&
-               Resolve(library, "curl_easy_strerror", c.easy_strerror) &&
-               Resolve(library, "curl_slist_append", c.slist_append) &&
-               Resolve(library, "curl_slist_free_all", c.slist_free_all) &&
+    c.loaded = ResolveSymbol(library, "curl_global_init", c.global_init) && ResolveSymbol(library, "curl_easy_init", c.easy_init) &&
+               ResolveSymbol(library, "curl_easy_cleanup", c.easy_cleanup) &&
+               ResolveSymbol(library, "curl_easy_setopt", c.easy_setopt) &&
+               ResolveSymbol(library, "curl_easy_perform", c.easy_perform) &&
+               ResolveSymbol(library, "curl_easy_getinfo", c.easy_getinfo) &&
+               ResolveSymbol(library, "curl_easy_strerror", c.easy_strerror) &&
+               ResolveSymbol(library, "curl_slist_append", c.slist_append) &&
+               ResolveSymbol(library, "curl_slist_free_all", c.slist_free_all) &&
                c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     // The library stays loaded for the rest of the program.
     return c;
