@@ -3,13 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/forms/form_objects.h"
 #include "util/compression.h"
+#include "util/rv_bitmap.h"
 
 namespace tuvo::fixtures {
+
+// A picture of one colour, counted as used once.
+inline std::shared_ptr<TRVBitmap> Picture(uint16_t w, uint16_t h, uint32_t colour) {
+  auto p = std::make_shared<TRVBitmap>();
+  p->Width = w;
+  p->Height = h;
+  p->SetPixels(std::vector<uint32_t>(size_t(w) * h, colour));
+  p->RefCount = 1;
+  return p;
+}
 
 // Little-endian byte builder.
 struct Bytes {

@@ -14,20 +14,13 @@
 #include "editor_test_support.h"
 #include "model/kpf_editor.h"
 #include "model/project_dump.h"
+#include "project_fixtures.h"
 #include "util/rv_bitmap.h"
 #include "util/stream.h"
 
 namespace tuvo::test {
 
-// A picture of one colour, counted as used once.
-inline TRVBitmapPtr Picture(uint16_t w, uint16_t h, uint32_t colour) {
-  auto p = std::make_shared<TRVBitmap>();
-  p->Width = w;
-  p->Height = h;
-  p->SetPixels(std::vector<uint32_t>(size_t(w) * h, colour));
-  p->RefCount = 1;
-  return p;
-}
+using fixtures::Picture;
 
 // The written project, inflated; a difference prints the section listing.
 struct ProjectContent {

@@ -18,6 +18,7 @@
 #include "util/report.h"
 #include "util/rv_bitmap.h"
 #include "util/stream_io.h"
+#include "project_fixtures.h"
 
 namespace tuvo {
 namespace {
@@ -41,14 +42,7 @@ std::vector<uint8_t> BytesOf(TStream* s) {
   return out;
 }
 
-TRVBitmapPtr Picture(uint16_t w, uint16_t h, uint32_t colour) {
-  auto p = std::make_shared<TRVBitmap>();
-  p->Width = w;
-  p->Height = h;
-  p->SetPixels(std::vector<uint32_t>(size_t(w) * h, colour));
-  p->RefCount = 1;
-  return p;
-}
+using fixtures::Picture;
 
 // Little-endian bytes written the way the undo layouts read.
 struct Bytes {
