@@ -302,6 +302,10 @@ class TKPF {
 };
 
 #if !TUVO_DESIGN_TIME
+// Whether an animation plays another pass once the pass numbered loopCounter has
+// ended: LoopCount 0 plays forever, else LoopCount passes.
+bool AnotherPass(int16_t loopCount, uint16_t loopCounter);
+
 // A URL frame opens only web and mail addresses (http, https, mailto); anything else
 // would hand a project's text to the shell as a program or file to open.
 bool IsWebAddress(const std::string& url);

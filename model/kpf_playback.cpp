@@ -55,12 +55,11 @@ int32_t FrameInterval(const TTuvoFrame& frame, int32_t timerFactor) {
   return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, INT32_MAX));
 }
 
-// The timer stays on for another pass: LoopCount 0 plays forever, else LoopCount passes.
+}  // namespace
+
 bool AnotherPass(int16_t loopCount, uint16_t loopCounter) {
   return loopCount == 0 || static_cast<uint16_t>(loopCount) >= static_cast<uint32_t>(loopCounter) + 1;
 }
-
-}  // namespace
 
 std::function<std::unique_ptr<IFrameTimer>()> TKPF::MakeFrameTimer = [] {
   return std::unique_ptr<IFrameTimer>(std::make_unique<TQtFrameTimer>());

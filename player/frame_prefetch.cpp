@@ -136,9 +136,7 @@ TRVBitmapPtr PictureDueNext(const TKPF& project, const TTuvoFrame* shown) {
   int64_t next = at + 1;
   if (next >= count) {
     // The tick's rule for another pass, with the count the pass's end will give.
-    const bool again = animation->LoopCount == 0 ||
-                       static_cast<uint16_t>(animation->LoopCount) >= static_cast<uint32_t>(project.LoopCounter) + 2;
-    if (!again) return nullptr;
+    if (!AnotherPass(animation->LoopCount, static_cast<uint16_t>(project.LoopCounter + 1))) return nullptr;
     next = 0;
   }
   const TTuvoFrame& frame = *frames[size_t(next)];
